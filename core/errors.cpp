@@ -1,0 +1,66 @@
+// The default error report and the identification trap.
+#include "core/errors.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "core/app_state.h"
+#include "core/identity.h"
+
+namespace dialwise {
+namespace {
+
+struct ErrorTextEntry {
+  int number;
+  const char* text;
+};
+
+constexpr ErrorTextEntry kErrorTexts[] = {
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+    {kInvalidHandle, "Invalid handle"},
+};
+
+ErrorBox* g_box = nullptr;
+bool g_trap_armed = false;
+
+}  // namespace
+
+const char* error_text(int number) {
+  for (const auto& entry : kErrorTexts) {
+    if (entry.number == number) return entry.text;
+  }
+  return "Unprintable error";
+}
+
+void use_error_box(ErrorBox* box) { g_box = box; }
+
+void arm_error_trap() { g_trap_armed = true; }
+void disarm_error_trap() { g_trap_armed = false; }
+bool error_trap_armed() { return g_trap_armed; }
+
+std::string error_box_title(int number) {
+  return "Unhandled Error #" + std::to_string(number) + " - " + APPNAME();
+}
+
+std::string error_box_message(int number, const std::string& step) {
+  return step + "\n" + error_text(number) + "\nContinue?";
+}
+
+void raise_error(int number, const std::string& step) {
+  if (g_trap_armed) {
+    APP.ERRCODE = static_cast<int16_t>(number);
+    return;
+  }
+  const std::string title = error_box_title(number);
+  const std::string message = error_box_message(number, step);
+  std::fprintf(stderr, "%s\n%s\n", title.c_str(), message.c_str());
+  if (g_box != nullptr && !g_box->ask_continue(title, message)) throw ProgramEnd{};
+}
+
+}  // namespace dialwise

@@ -1,0 +1,20 @@
+// The serial line to the meter: sending a command, receiving reply lines without
+// waiting, and connecting (open, identify, switch to reading format).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dialwise::SER {
+
+// Sends the command followed by CR LF, one byte at a time.
+void SEND(const std::string& command);
+
+// The next complete reply line without its CR, or empty when none has arrived.
+std::string RECEIVE();
+
+// Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2".
+// -1 on success (the port stays open), 0 on failure (the port is closed).
+int16_t CONNECT(const std::string& port);
+
+}  // namespace dialwise::SER

@@ -1,0 +1,23 @@
+// Text files for the reading logs: created (or emptied) for writing, each piece
+// handed to the operating system at once, closed at the end.
+#pragma once
+
+#include <string>
+
+namespace dialwise::platform {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Creates or empties the file. 0 and a non-zero handle on success, else the error
+  // number: 76 path not found, 70 permission denied, 68 device unavailable, 53 other.
+  virtual int create(const std::string& name, int& handle) = 0;
+  // Writes all bytes at once; 0, or 70 permission denied, or 75 for other failures.
+  virtual int write(int handle, const std::string& bytes) = 0;
+  virtual void close(int handle) = 0;
+};
+
+Files& files();
+void use_files(Files* replacement);  // nullptr restores the real files
+
+}  // namespace dialwise::platform

@@ -1,0 +1,27 @@
+// IPv4 TCP sockets for the web server. Handles are small non-zero integers; 0 always
+// stands for none or failure. No operation raises an error.
+#pragma once
+
+#include <string>
+
+namespace dialwise::platform {
+
+class Sockets {
+ public:
+  virtual ~Sockets() = default;
+  // A non-blocking listener on all local addresses; 0 on any failure.
+  virtual int open_listener(int port) = 0;
+  // One pending connection, non-blocking; 0 when none is pending.
+  virtual int accept(int listener) = 0;
+  // Every byte that has arrived and not been read yet, without waiting.
+  virtual std::string read_available(int connection) = 0;
+  // Sends until all is handed over; the first failed send drops the rest.
+  virtual void write_all(int connection, const std::string& bytes) = 0;
+  // Shuts down both directions and releases the handle.
+  virtual void close(int handle) = 0;
+};
+
+Sockets& sockets();
+void use_sockets(Sockets* replacement);  // nullptr restores the real sockets
+
+}  // namespace dialwise::platform

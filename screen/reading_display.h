@@ -1,0 +1,13 @@
+// Showing the current reading: the window title, the big-digit drawing in graphic
+// mode or a table row in table mode, then the log records.
+#pragma once
+
+#include <cstdint>
+
+namespace dialwise {
+
+// flag -1: a new reading from the main loop; 0: a redraw after a layout rebuild.
+// Log records are written only when flag and APP.LOGGING are both true.
+void SCREENUPDATE(int16_t flag);
+
+}  // namespace dialwise

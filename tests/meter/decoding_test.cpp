@@ -1,0 +1,120 @@
+// Reading lines become value, unit and mode texts of both displays.
+#include "meter/decoding.h"
+
+#include <gtest/gtest.h>
+
+#include "core/app_state.h"
+
+namespace dialwise {
+namespace {
+
+const std::string kOhm = "\xEA";
+const std::string kMicro = "\xE6";
+
+struct FieldCase {
+  std::string field;
+  std::string value;
+  std::string unit;
+  std::string mode;
+};
+
+TEST(DecodeField, WorkedExamplesAndEdges) {
+  const FieldCase cases[] = {
+      {"+1.2345E+0 VDC", "+1.2345", "V", "DC"},
+      {"-12.345E-3 ADC", "-12.345", "mA", "DC"},
+      {"+10.000E+3 OHMS", "+10.000", "k" + kOhm, ""},
+      {"+50.000E+0 FREQ", "+50.000", "Hz", ""},
+      {"+50.000E+3 HZ", "+50.000", "kHz", ""},
+      {"+100.00E-6 AAC", "+100.00", kMicro + "A", "AC"},
+      {"+1.2345E+0 VACDC", "+1.2345", "V", "AC+DC"},
+      {"+1.2345E+0 AACDC", "+1.2345", "A", "AC+DC"},
+      {"+1.2345E+0 VAC", "+1.2345", "V", "AC"},
+      {"+1.000E+9 OHMS", "+1.000", "G" + kOhm, ""},
+      {"+1.000E+6 OHMS", "+1.000", "M" + kOhm, ""},
+      {"+1.000E-9 VDC", "+1.000", "nV", "DC"},
+      {"", "", "", ""},
+      // exponents without a prefix
+      {"+1.0E+1 VDC", "+1.0", "V", "DC"},
+      {"+1.0E-2 VDC", "+1.0", "V", "DC"},
+      {"+1.0E+4 VDC", "+1.0", "V", "DC"},
+      // a keyword with anything after it is not recognised, but still gets its prefix
+      {"+1.0E-3 VDC ", "+1.0", "mVDC ", ""},
+      {"+1.0E+0 vdc", "+1.0", "vdc", ""},
+      {"+1.0E-3 dB", "+1.0", "mdB", ""},
+      // a two-digit exponent: the second digit takes the separator's place
+      {"+1.0E-12 VDC", "+1.0", " VDC", ""},
+      // no capital E: empty value, exponent from the first two bytes, unit from the fourth
+      {"+1.0e+3 VDC", "", "0e+3 VDC", ""},
+      {"-3 mVDC", "", "mmVDC", ""},
+      // fields that end early
+      {"+1.0E", "+1.0", "", ""},
+      {"+1.0E-6", "+1.0", kMicro, ""},
+      {"E+3 OHMS", "", "k" + kOhm, ""},
+  };
+  for (const auto& c : cases) {
+    const DisplayTexts texts = decode_field(c.field);
+    EXPECT_EQ(texts.value, c.value) << c.field;
+    EXPECT_EQ(texts.unit, c.unit) << c.field;
+    EXPECT_EQ(texts.mode, c.mode) << c.field;
+  }
+}
+
+TEST(SetValUnit, DisplayOneIsPrimaryAnyOtherSecondary) {
+  for (int16_t n : {0, 2, 3, -1}) {
+    reset_app_state();
+    SETVALUNIT(n, "-12.345E-3 ADC");
+    EXPECT_EQ(APP.VAL2, "-12.345") << n;
+    EXPECT_EQ(APP.UNIT2, "mA") << n;
+    EXPECT_EQ(APP.MODE2, "DC") << n;
+    EXPECT_TRUE(APP.VAL1.empty()) << n;
+  }
+  reset_app_state();
+  SETVALUNIT(1, "+1.2345E+0 VACDC");
+  EXPECT_EQ(APP.VAL1, "+1.2345");
+  EXPECT_EQ(APP.UNIT1, "V");
+  EXPECT_EQ(APP.MODE1, "AC+DC");
+}
+
+struct SplitCase {
+  std::string line;
+  bool reading;
+  std::string val1, unit1, mode1, val2, unit2, mode2;
+};
+
+TEST(SplitReply, LinesAndTheirDisplays) {
+  const SplitCase cases[] = {
+      {"+1.2345E+0 VDC, +50.000E+0 FREQ", true, "+1.2345", "V", "DC", "+50.000", "Hz", ""},
+      {"-0.0012E+0 VAC", true, "-0.0012", "V", "AC", "", "", ""},
+      {"+1.2345E+0 VDC,", true, "+1.2345", "V", "DC", "", "", ""},
+      {"+1.2345E+0 VDC,X", true, "+1.2345", "V", "DC", "", "", ""},
+      // the byte after the comma is skipped whatever it is: a sign there is lost
+      {"+1.2345E+0 VDC,-50.000E+0 FREQ", true, "+1.2345", "V", "DC", "50.000", "Hz", ""},
+      {"FLUKE, 45, 0, 1.6 D1.6", false, "old", "old", "old", "old", "old", "old"},
+      {"=>", false, "old", "old", "old", "old", "old", "old"},
+      {"", false, "old", "old", "old", "old", "old", "old"},
+  };
+  for (const auto& c : cases) {
+    reset_app_state();
+    APP.VAL1 = APP.UNIT1 = APP.MODE1 = APP.VAL2 = APP.UNIT2 = APP.MODE2 = "old";
+    EXPECT_EQ(split_reply(c.line), c.reading) << c.line;
+    EXPECT_EQ(APP.VAL1, c.val1) << c.line;
+    EXPECT_EQ(APP.UNIT1, c.unit1) << c.line;
+    EXPECT_EQ(APP.MODE1, c.mode1) << c.line;
+    EXPECT_EQ(APP.VAL2, c.val2) << c.line;
+    EXPECT_EQ(APP.UNIT2, c.unit2) << c.line;
+    EXPECT_EQ(APP.MODE2, c.mode2) << c.line;
+  }
+}
+
+TEST(SplitReply, OneFieldAfterTwoEmptiesTheSecondary) {
+  reset_app_state();
+  split_reply("+1.2345E+0 VDC, +50.000E+0 FREQ");
+  split_reply("+2.0000E+0 VDC");
+  EXPECT_EQ(APP.VAL1, "+2.0000");
+  EXPECT_TRUE(APP.VAL2.empty());
+  EXPECT_TRUE(APP.UNIT2.empty());
+  EXPECT_TRUE(APP.MODE2.empty());
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,32 @@
+// One complete HTTP/1.1 response: status line, four headers, empty line, body. The
+// status follows from the body alone: content gives 200, an empty body 404.
+#include "web/http_response.h"
+
+#include "core/app_state.h"
+
+namespace dialwise {
+
+std::string HTTPRESPONSE(std::string body, std::string kind) {
+  if (kind == "redirect") {
+    // A small page that sends the browser on to the target after two seconds.
+    body = "<html><head><meta http-equiv='refresh' content='2;URL=\"" + body +
+           "\"' /></head></html>";
+    kind = "text/html";
+  } else if (kind.empty()) {
+    kind = "text/plain";
+  }
+  const char* status = body.empty() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK";
+
+  std::string response;
+  response.reserve(body.size() + 128);
+  response += status + CRLF;
+  response += "Server: zq" + CRLF;
+  response += "Content-Type: " + kind + CRLF;
+  response += "Content-Length: " + std::to_string(body.size()) + CRLF;
+  response += "Connection: close" + CRLF;
+  response += CRLF;
+  response += body;
+  return response;
+}
+
+}  // namespace dialwise

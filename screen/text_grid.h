@@ -55,6 +55,9 @@ class TextGrid {
   uint64_t version() const { return version_; }
 
  private:
+  void new_line();   // column 1 of the next row, scrolling the region at its bottom
+  void scroll_up();  // the region moves up one row; its last row becomes blank
+
   int columns_;
   int rows_;
   std::vector<TextCell> cells_;

@@ -15,39 +15,42 @@ FakeScreen::~FakeScreen() = default;
 void FakeScreen::text_grid(int columns, int rows) {
   calls.push_back("text_grid " + std::to_string(columns) + " " + std::to_string(rows));
   surface = 0;
-  row = 1;
+  grid = TextGrid(columns, rows);
 }
-void FakeScreen::color(int foreground) { calls.push_back("color " + std::to_string(foreground)); }
+void FakeScreen::color(int foreground) {
+  calls.push_back("color " + std::to_string(foreground));
+  grid.color(foreground);
+}
 void FakeScreen::color(int foreground, int background) {
   calls.push_back("color " + std::to_string(foreground) + " " + std::to_string(background));
+  grid.color(foreground, background);
 }
 void FakeScreen::clear() {
   calls.push_back("clear");
-  row = 1;
+  if (surface == 0) grid.clear();
 }
 void FakeScreen::locate(std::optional<int> r, std::optional<int> c, bool cursor_shown) {
   calls.push_back("locate " + opt(r) + " " + opt(c) + (cursor_shown ? " shown" : " hidden"));
-  if (r) row = *r;
+  grid.locate(r, c, cursor_shown);
 }
 void FakeScreen::print(const std::string& text, bool line_end) {
   calls.push_back("print '" + text + "'" + (line_end ? " eol" : ""));
   printed += text;
-  if (line_end) {
-    printed += "\n";
-    ++row;
-  }
+  if (line_end) printed += "\n";
+  grid.print(text, line_end);
 }
 void FakeScreen::print_unwrapped(const std::string& text) {
   calls.push_back("print_unwrapped '" + text + "'");
   printed += text;
+  grid.print(text, false, /*wrap_rule=*/false);
 }
 void FakeScreen::scroll_region(int first_row, int last_row) {
   calls.push_back("scroll_region " + std::to_string(first_row) + " " + std::to_string(last_row));
-  row = first_row;
+  grid.scroll_region(first_row, last_row);
 }
 void FakeScreen::scroll_region_reset() {
   calls.push_back("scroll_region_reset");
-  row = 1;
+  grid.scroll_region_reset();
 }
 
 int32_t FakeScreen::new_surface(int w, int h) {

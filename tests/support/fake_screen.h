@@ -1,5 +1,6 @@
 // A screen facility for tests that records every call as a line of text
-// ("color 15 0", "print ' Usage: ...' eol") and answers keys from a script.
+// ("color 15 0", "print ' Usage: ...' eol") and answers keys from a script. Its text
+// operations also go to a real TextGrid, so tests can look at the cells.
 #pragma once
 
 #include <deque>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "screen/text_grid.h"
 
 namespace dialwise::testing {
 
@@ -25,7 +27,7 @@ class FakeScreen final : public Screen {
   void print_unwrapped(const std::string& text) override;
   void scroll_region(int first_row, int last_row) override;
   void scroll_region_reset() override;
-  int current_row() override { return row; }
+  int current_row() override { return grid.current_row(); }
 
   int32_t new_surface(int width, int height) override;
   void free_surface(int32_t handle) override;
@@ -68,7 +70,7 @@ class FakeScreen final : public Screen {
   int desktop_h = 1080;
   int client_w = 800;
   int client_h = 600;
-  int row = 1;
+  TextGrid grid{57, 12};
   int32_t surface = 0;
   int surface_width = 0;
   int surface_height = 0;

@@ -52,6 +52,11 @@ std::string error_box_message(int number, const std::string& step) {
   return step + "\n" + error_text(number) + "\nContinue?";
 }
 
+void show_error_message(const std::string& title, const std::string& message) {
+  std::fprintf(stderr, "%s\n%s\n", title.c_str(), message.c_str());
+  if (g_box != nullptr) g_box->show_message(title, message);
+}
+
 void raise_error(int number, const std::string& step) {
   if (g_trap_armed) {
     APP.ERRCODE = static_cast<int16_t>(number);

@@ -46,6 +46,10 @@ void use_error_box(ErrorBox* box);
 // ProgramEnd when the user answers No.
 void raise_error(int number, const std::string& step);
 
+// Shows a box with one OK button (and the same text on standard error): the error
+// at start, after which the program ends.
+void show_error_message(const std::string& title, const std::string& message);
+
 // The identification trap, armed only while the meter is being identified.
 void arm_error_trap();
 void disarm_error_trap();

@@ -55,3 +55,17 @@ TEST_F(ErrorsTest, EveryNumberTheProgramRaisesHasItsText) {
 
 }  // namespace
 }  // namespace dialwise
+
+namespace dialwise {
+namespace {
+
+TEST(ErrorMessage, TheStartErrorBoxHasOneButton) {
+  testing::ScopedFakeErrorBox box;
+  show_error_message("meter45", "Cannot find dynamic library file");
+  ASSERT_EQ(box.box.messages.size(), 1u);
+  EXPECT_EQ(box.box.titles[0], "meter45");
+  EXPECT_EQ(box.box.messages[0], "Cannot find dynamic library file");
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,11 +1,48 @@
-// The reading page the web server serves.
+// The reading page the web server serves: a pure builder over the texts, names and
+// clock readings it shows, and BUILDHTML, which gathers those from the running program.
 #pragma once
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace dialwise {
 
-// The page for the current reading, the date and the time, as one line.
+// Where the icon and the page's font file live; ends in a slash.
+inline constexpr char kSiteBaseAddress[] = "https://dialwise.example/";
+
+// Everything the page shows. The six reading texts come straight from the meter's
+// fields; date and time are already in their page form.
+struct ReadingPageInputs {
+  std::string value1, unit1, mode1;
+  std::string value2, unit2, mode2;
+  std::string program_name;
+  std::string version;
+  std::string site_base_address;
+  std::string date;  // "05-Mar-2024"
+  std::string time;  // "09:07:02"
+};
+
+// The whole page as one line, from the inputs alone.
+std::string build_reading_page(const ReadingPageInputs& inputs);
+
+// "05-Mar-2024": two-digit day, English month abbreviation, four-digit year.
+std::string page_date(const platform::LocalTime& reading);
+// "09:07:02": 24-hour clock, each part two digits.
+std::string page_time(const platform::LocalTime& reading);
+
+// Text from the meter made safe to place between tags: & < > " ' become entities.
+std::string escape_html(const std::string& text);
+// A unit text as the page shows it: escaped, then the first ohm byte (234) and the
+// first micro byte (230) of code page 437 replaced by their entities.
+std::string unit_web_form(const std::string& unit);
+
+// The version text the page shows (GETVERSION). It lives in a file of its own so
+// that a test program can link a stand-in for it.
+std::string page_version_text();
+
+// The page for the current reading, the date and the time, as one line. Reads APP,
+// the program's name and version, and the local clock twice (date first, then time).
 std::string BUILDHTML();
 
 }  // namespace dialwise

@@ -9,4 +9,7 @@ namespace dialwise {
 // was sent on this call, else 0.
 int16_t CHECKWEB();
 
+// Closes the listener when one is open (the main loop calls it on its way out).
+void close_web_listener();
+
 }  // namespace dialwise

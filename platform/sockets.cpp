@@ -1,0 +1,127 @@
+// The real sockets: IPv4 TCP through the BSD socket calls. Every socket is
+// non-blocking, so nothing here ever waits. A handle is the descriptor plus one, which
+// keeps 0 free to mean "none" and must fit in 16 bits.
+#include "platform/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace dialwise::platform {
+namespace {
+
+constexpr int kLargestHandle = INT16_MAX;  // handles live in 16-bit fields
+
+// The handle of a fresh descriptor, or 0 (descriptor closed) when it cannot be one.
+int handle_for(int fd) {
+  if (fd < 0) return 0;
+  if (fd + 1 > kLargestHandle) {
+    ::close(fd);
+    return 0;
+  }
+  return fd + 1;
+}
+
+int descriptor_of(int handle) { return handle > 0 ? handle - 1 : -1; }
+
+class RealSockets final : public Sockets {
+ public:
+  int open_listener(int port) override {
+    if (port < 1 || port > 65535) return 0;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    // No address reuse: a port that another program holds must fail here, and the
+    // main loop simply tries again on its next pass.
+    const bool listening =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd, SOMAXCONN) == 0 && set_non_blocking(fd);
+    if (!listening) {
+      ::close(fd);
+      return 0;
+    }
+    return handle_for(fd);
+  }
+
+  int accept(int listener) override {
+    const int listener_fd = descriptor_of(listener);
+    if (listener_fd < 0) return 0;
+    int fd;
+    do {
+      fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    // Nothing pending (EAGAIN), or a connection that died in the backlog: none.
+    return handle_for(fd);
+  }
+
+  std::string read_available(int connection) override {
+    std::string bytes;
+    const int fd = descriptor_of(connection);
+    if (fd < 0) return bytes;
+    char buffer[16384];
+    for (;;) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        bytes.append(buffer, static_cast<size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // end of stream, nothing more for now, or a failed connection
+      }
+    }
+    return bytes;
+  }
+
+  void write_all(int connection, const std::string& bytes) override {
+    const int fd = descriptor_of(connection);
+    if (fd < 0) return;
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      // MSG_NOSIGNAL: a peer that has gone away must not end the program by SIGPIPE.
+      const ssize_t put = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (put > 0) {
+        sent += static_cast<size_t>(put);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        // Peer gone, or the send buffer is full: the socket never waits, so the rest
+        // of the response is dropped.
+        return;
+      }
+    }
+  }
+
+  void close(int handle) override {
+    const int fd = descriptor_of(handle);
+    if (fd < 0) return;
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+  }
+
+ private:
+  static bool set_non_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  }
+};
+
+RealSockets g_real_sockets;
+Sockets* g_sockets = &g_real_sockets;
+
+}  // namespace
+
+Sockets& sockets() { return *g_sockets; }
+void use_sockets(Sockets* replacement) {
+  g_sockets = replacement ? replacement : &g_real_sockets;
+}
+
+}  // namespace dialwise::platform

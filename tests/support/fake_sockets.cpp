@@ -1,0 +1,57 @@
+// The fake sockets: a scripted listener, a queue of waiting connections, and a record
+// of every call.
+#include "tests/support/fake_sockets.h"
+
+#include "platform/clock.h"
+
+namespace dialwise::testing {
+
+int FakeSockets::open_listener(int port) {
+  calls.push_back("open " + std::to_string(port));
+  opened_ports.push_back(port);
+  if (!open_results.empty()) {
+    const int result = open_results.front();
+    open_results.pop_front();
+    return result;
+  }
+  return next_handle_++;
+}
+
+int FakeSockets::connect(const std::string& request) {
+  const int handle = next_handle_++;
+  connections[handle].request = request;
+  pending_.push_back(handle);
+  return handle;
+}
+
+int FakeSockets::accept(int listener) {
+  calls.push_back("accept " + std::to_string(listener));
+  if (pending_.empty()) return 0;
+  const int handle = pending_.front();
+  pending_.pop_front();
+  return handle;
+}
+
+std::string FakeSockets::read_available(int connection) {
+  calls.push_back("read " + std::to_string(connection));
+  Connection& c = connections[connection];
+  if (c.reads++ == 0) {
+    c.read_at_ms = platform::clock().monotonic_ms();
+    return c.request;
+  }
+  return {};
+}
+
+void FakeSockets::write_all(int connection, const std::string& bytes) {
+  calls.push_back("write " + std::to_string(connection));
+  connections[connection].written += bytes;
+}
+
+void FakeSockets::close(int handle) {
+  calls.push_back("close " + std::to_string(handle));
+  closed.push_back(handle);
+  auto it = connections.find(handle);
+  if (it != connections.end()) it->second.closed = true;
+}
+
+}  // namespace dialwise::testing

@@ -1,0 +1,54 @@
+// Sockets for tests: listener opens follow a script, connections wait with the bytes
+// their client sent, and every call is recorded (what was written, what was closed).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/sockets.h"
+
+namespace dialwise::testing {
+
+class FakeSockets final : public platform::Sockets {
+ public:
+  struct Connection {
+    std::string request;    // handed out by the first read
+    std::string written;    // everything write_all was given
+    int reads = 0;
+    int64_t read_at_ms = -1;  // the clock's monotonic time at the first read
+    bool closed = false;
+  };
+
+  int open_listener(int port) override;
+  int accept(int listener) override;
+  std::string read_available(int connection) override;
+  void write_all(int connection, const std::string& bytes) override;
+  void close(int handle) override;
+
+  // A client connects and sends the bytes; returns the handle its connection gets.
+  int connect(const std::string& request);
+
+  // Results of the coming listener opens (0 = failure); once used up, opens succeed.
+  std::deque<int> open_results;
+  std::vector<int> opened_ports;            // every open attempt, in order
+  std::map<int, Connection> connections;    // by handle
+  std::vector<int> closed;                  // handles in the order they were closed
+  std::vector<std::string> calls;           // "open 8080", "accept 1", "read 2", ...
+
+ private:
+  int next_handle_ = 1;
+  std::deque<int> pending_;
+};
+
+// Installs a FakeSockets for the life of a scope.
+class ScopedFakeSockets {
+ public:
+  ScopedFakeSockets() { platform::use_sockets(&sockets); }
+  ~ScopedFakeSockets() { platform::use_sockets(nullptr); }
+  FakeSockets sockets;
+};
+
+}  // namespace dialwise::testing

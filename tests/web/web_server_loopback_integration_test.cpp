@@ -1,0 +1,124 @@
+// The web server over real loopback sockets, driven the way the main loop drives it:
+// one CHECKWEB per pass, a client on 127.0.0.1 reading the answer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/app_state.h"
+#include "core/identity.h"
+#include "platform/clock.h"
+#include "tests/support/fake_process.h"
+#include "tests/support/loopback_client.h"
+#include "web/reading_page.h"
+#include "web/web_server.h"
+
+namespace dialwise {
+
+// This test program's version text; it stands in for the executable's version record.
+std::string page_version_text() { return "25.10.22.5"; }
+
+namespace {
+
+using testing::LoopbackClient;
+
+// Real waiting, but a fixed date and time so the page is known in advance.
+class FixedDateClock final : public platform::Clock {
+ public:
+  explicit FixedDateClock(platform::Clock& real) : real_(real) {}
+  platform::LocalTime local_time() override { return {2024, 3, 5, 9, 7, 2}; }
+  int64_t monotonic_ms() override { return real_.monotonic_ms(); }
+  void sleep_ms(int64_t ms) override { real_.sleep_ms(ms); }
+
+ private:
+  platform::Clock& real_;
+};
+
+class WebServerLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_app_state();
+    reset_identity_for_tests();
+    CRLF = "\r\n";
+    platform::use_clock(&clock_);
+    APP.VAL1 = "+10.000";
+    APP.UNIT1 = "k\xEA";
+    APP.VAL2 = "+50.000";
+    APP.UNIT2 = "Hz";
+
+    port_ = testing::free_local_port();
+    ASSERT_NE(port_, 0);
+    APP.WEBPORT = static_cast<int16_t>(port_);
+    ASSERT_EQ(CHECKWEB(), 0);  // this pass opens the listener
+    ASSERT_NE(APP.WEBHOST, 0);
+  }
+  void TearDown() override {
+    close_web_listener();
+    platform::use_clock(nullptr);
+    reset_identity_for_tests();
+    reset_app_state();
+  }
+
+  // Passes of the main loop until one of them serves a connection.
+  int16_t serve_one() {
+    for (int pass = 0; pass < 100; ++pass) {
+      if (const int16_t served = CHECKWEB()) return served;
+      usleep(5000);
+    }
+    return 0;
+  }
+
+  testing::ScopedFakeProcess process_;  // the program is called "dialwise"
+  FixedDateClock clock_{platform::clock()};
+  int port_ = 0;
+};
+
+TEST_F(WebServerLoopbackTest, RequestGetsThePageWithExactHeaders) {
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.connected());
+  ASSERT_TRUE(client.send_text("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_EQ(serve_one(), -1);
+
+  const std::string answer = client.read_until_closed();
+  const size_t header_end = answer.find("\r\n\r\n");
+  ASSERT_NE(header_end, std::string::npos);
+  const std::string body = answer.substr(header_end + 4);
+  EXPECT_EQ(answer.substr(0, header_end + 4),
+            "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: text/html\r\n"
+            "Content-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(body, BUILDHTML());
+  EXPECT_NE(body.find("05-Mar-2024&nbsp;&nbsp;09:07:02"), std::string::npos);
+  EXPECT_NE(body.find("<div class='unit1'>k&#8486; </div>"), std::string::npos);
+}
+
+TEST_F(WebServerLoopbackTest, SilentClientGetsThe404) {
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.connected());
+  EXPECT_EQ(serve_one(), -1);
+  EXPECT_EQ(client.read_until_closed(),
+            "HTTP/1.1 404 Not Found\r\nServer: zq\r\nContent-Type: text/html\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(WebServerLoopbackTest, TwoClientsAreServedOnTwoPasses) {
+  LoopbackClient first(port_);
+  LoopbackClient second(port_);
+  ASSERT_TRUE(first.send_text("GET /one HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(second.send_text("HEAD /two HTTP/1.0\r\n\r\n"));
+  usleep(20000);
+
+  EXPECT_EQ(CHECKWEB(), -1);
+  EXPECT_EQ(first.read_until_closed().substr(0, 17), "HTTP/1.1 200 OK\r\n");
+  EXPECT_EQ(CHECKWEB(), -1);
+  EXPECT_EQ(second.read_until_closed().substr(0, 17), "HTTP/1.1 200 OK\r\n");
+  EXPECT_EQ(CHECKWEB(), 0);  // nobody left waiting
+}
+
+TEST_F(WebServerLoopbackTest, ClosedListenerRefusesNewClients) {
+  close_web_listener();
+  EXPECT_EQ(APP.WEBHOST, 0);
+  LoopbackClient client(port_);
+  EXPECT_FALSE(client.connected());
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,147 @@
+// The reading page: a black page with green text showing the date, the time and both
+// meter displays. One line, no script, no refresh; built anew for every request.
+#include "web/reading_page.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/identity.h"
+
+namespace dialwise {
+namespace {
+
+constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+
+constexpr char kOhmByte = static_cast<char>(234);    // code page 437 capital omega
+constexpr char kMicroByte = static_cast<char>(230);  // code page 437 mu
+
+// Replaces the first occurrence of a byte only; later ones stay raw bytes.
+void replace_first(std::string& text, char byte, std::string_view entity) {
+  const size_t at = text.find(byte);
+  if (at != std::string::npos) text.replace(at, 1, entity);
+}
+
+std::string two_digits(int number) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", number);
+  return buffer;
+}
+
+}  // namespace
+
+std::string escape_html(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char byte : text) {
+    switch (byte) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped += byte; break;
+    }
+  }
+  return escaped;
+}
+
+std::string unit_web_form(const std::string& unit) {
+  // Escape first, so the entities put in below are not escaped in turn.
+  std::string web_form = escape_html(unit);
+  replace_first(web_form, kOhmByte, "&#8486;");
+  replace_first(web_form, kMicroByte, "&micro;");
+  return web_form;
+}
+
+std::string page_date(const platform::LocalTime& reading) {
+  char year[16];
+  std::snprintf(year, sizeof year, "%04d", reading.year);
+  // A month outside 1..12 cannot come from the system clock; it gets no name.
+  std::string_view month;
+  if (reading.month >= 1 && reading.month <= 12) {
+    month = kMonthNames.substr(static_cast<size_t>(reading.month - 1) * 3, 3);
+  }
+  return two_digits(reading.day) + "-" + std::string(month) + "-" + year;
+}
+
+std::string page_time(const platform::LocalTime& reading) {
+  return two_digits(reading.hour) + ":" + two_digits(reading.minute) + ":" +
+         two_digits(reading.second);
+}
+
+std::string build_reading_page(const ReadingPageInputs& in) {
+  std::string page;
+  page.reserve(1400 + in.value1.size() + in.value2.size() + in.unit1.size() +
+               in.unit2.size() + in.mode1.size() + in.mode2.size());
+  page += "<html><head><title>";
+  page += in.program_name;
+  page += " ";
+  page += in.version;
+  page += "</title>";
+  // The icon is an .ico file announced as image/png; browsers sniff it either way.
+  page += "<link rel='icon' type='image/png' href='";
+  page += in.site_base_address;
+  page += "Dialwise/";
+  page += in.program_name;
+  page += ".ico' />";
+  page += "<meta name='viewport' content='width=device-width, initial-scale=1'>";
+  page += "<meta name='mobile-web-app-capable' content='yes'>";
+  page += "<style>";
+  page += "body {background: #000; color:#0f0; font-family:'Arial','Verdana',sans-serif; "
+          "font-size:4vh; margin:0; padding:0; text-align: center;}";
+  page += "@font-face {font-family: 'myseg7'; src: url('";
+  page += in.site_base_address;
+  page += "Dialwise/Dialwise2.ttf";
+  page += "');  format('truetype');}";
+  page += ".val1 {font-family:serif; font-size:13vh;}";
+  page += ".unit1 {font-size:8vh; color:#0f0; text-align:right; line-height: 0.5;}";
+  page += ".val2 {font-family:serif; font-size:8vh;}";
+  page += ".unit2 {font-size:5vh; color:#0f0; text-align:right; line-height: 0.5;}";
+  page += "</style>";
+  page += "</head>";
+  page += "<body>";
+  page += in.date;
+  page += "&nbsp;&nbsp;";
+  page += in.time;
+  page += "<br><hr>";
+  // The reading texts come from an outside device: escaped before they join the page.
+  page += "<div class='val1'>";
+  page += escape_html(in.value1);
+  page += "</div>";
+  page += "<div class='unit1'>";
+  page += unit_web_form(in.unit1);
+  page += " ";
+  page += escape_html(in.mode1);
+  page += "</div><br><hr>";
+  page += "<div class='val2'>";
+  page += escape_html(in.value2);
+  page += "</div>";
+  page += "<div class='unit2'>";
+  page += unit_web_form(in.unit2);
+  page += " ";
+  page += escape_html(in.mode2);
+  page += "</div><br><hr>";
+  page += "</body></html>";
+  return page;
+}
+
+std::string BUILDHTML() {
+  ReadingPageInputs inputs;
+  inputs.value1 = APP.VAL1;
+  inputs.unit1 = APP.UNIT1;
+  inputs.mode1 = APP.MODE1;
+  inputs.value2 = APP.VAL2;
+  inputs.unit2 = APP.UNIT2;
+  inputs.mode2 = APP.MODE2;
+  inputs.program_name = APPNAME();
+  inputs.version = page_version_text();
+  inputs.site_base_address = kSiteBaseAddress;
+  // Two clock readings, date first: a request at the turn of the day may show the
+  // old date with the new day's time.
+  inputs.date = page_date(platform::clock().local_time());
+  inputs.time = page_time(platform::clock().local_time());
+  return build_reading_page(inputs);
+}
+
+}  // namespace dialwise

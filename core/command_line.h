@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dialwise {
 
@@ -12,5 +14,16 @@ std::string GETCOMMAND(int16_t n);
 // Fills APP.PORT, APP.LOGGING, APP.ROWS and APP.WEBPORT; -1 when a port was named,
 // else 0 after the usage text was shown and a key pressed.
 int16_t GETPARAMS();
+
+// The words of a command line: its first 1000 characters cut at every space, empty
+// pieces dropped, at most the first 101 words kept (words beyond are dropped).
+std::vector<std::string> split_command_line(std::string_view command_line);
+
+// ASCII a to z become A to Z; every other byte stays as it is.
+std::string capitalise(std::string_view word);
+
+// Forgets the word table, so the next GETCOMMAND splits the command line again
+// (tests only).
+void reset_command_line_for_tests();
 
 }  // namespace dialwise

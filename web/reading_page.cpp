@@ -135,7 +135,7 @@ std::string BUILDHTML() {
   inputs.unit2 = APP.UNIT2;
   inputs.mode2 = APP.MODE2;
   inputs.program_name = APPNAME();
-  inputs.version = page_version_text();
+  inputs.version = GETVERSION();
   inputs.site_base_address = kSiteBaseAddress;
   // Two clock readings, date first: a request at the turn of the day may show the
   // old date with the new day's time.

@@ -37,10 +37,6 @@ std::string escape_html(const std::string& text);
 // first micro byte (230) of code page 437 replaced by their entities.
 std::string unit_web_form(const std::string& unit);
 
-// The version text the page shows (GETVERSION). It lives in a file of its own so
-// that a test program can link a stand-in for it.
-std::string page_version_text();
-
 // The page for the current reading, the date and the time, as one line. Reads APP,
 // the program's name and version, and the local clock twice (date first, then time).
 std::string BUILDHTML();

@@ -16,8 +16,6 @@
 
 namespace dialwise {
 
-// This test program's version text; it stands in for the executable's version record.
-std::string page_version_text() { return "25.10.22.5"; }
 
 namespace {
 

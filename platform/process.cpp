@@ -1,6 +1,7 @@
 // The real process: arguments recorded by main(), /proc/self/exe, chdir, stat, getenv.
 #include "platform/process.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,17 @@ Process* g_process = &g_real_process;
 
 Process& process() { return *g_process; }
 void use_process(Process* replacement) { g_process = replacement ? replacement : &g_real_process; }
+void install_ending_signals() {
+  struct sigaction ending{};
+  ending.sa_handler = [](int) { _exit(0); };
+  sigemptyset(&ending.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &ending, nullptr);
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 void record_arguments(int argc, char** argv) { g_real_process.record(argc, argv); }
 
 }  // namespace dialwise::platform

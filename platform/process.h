@@ -28,6 +28,11 @@ class Process {
 Process& process();
 void use_process(Process* replacement);  // nullptr restores the real one
 
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP end the program at once with exit code 0: the
+// logs are written without buffering and the kernel releases the port and sockets.
+// SIGPIPE is ignored: a vanished web client must never end the program.
+void install_ending_signals();
+
 // Called once by main() with its arguments, before anything asks for them.
 void record_arguments(int argc, char** argv);
 

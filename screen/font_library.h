@@ -29,6 +29,10 @@ class FontLibrary {
   // background elsewhere; pixels outside the surface are skipped.
   void draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437);
 
+  // How many glyph images have been rendered since the library was made: a redraw
+  // of text already shown in the same font adds nothing.
+  uint64_t glyph_renders() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -6,6 +6,9 @@
 
 namespace dialwise {
 
+// The number of the last record written to the CSV file, 0 before the first.
+extern int32_t CSV_ROW;
+
 // Creates both files in the working directory and writes the CSV header.
 // Failures go through the default error report.
 void open_reading_logs();

@@ -1,0 +1,87 @@
+// The reading log and the CSV file: created at start with one time stamp, then one
+// log line and one CSV record per reading. Each half log line and each record is one
+// write(2), so a program killed mid-reading never leaves a torn piece behind.
+#include "screen/reading_logs.h"
+
+#include <string>
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "core/identity.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "screen/log_formats.h"
+
+namespace dialwise {
+
+int32_t CSV_ROW = 0;
+
+namespace {
+
+struct LogFile {
+  const char* what;  // how the error report names the file
+  std::string name;
+  int handle = 0;  // 0: not open (never created, or creating it failed)
+};
+
+LogFile g_log{"the reading log", {}, 0};
+LogFile g_csv{"the CSV file", {}, 0};
+
+void create(LogFile& file, const std::string& name) {
+  if (file.handle != 0) platform::files().close(file.handle);
+  file.name = name;
+  file.handle = 0;
+  const int error = platform::files().create(name, file.handle);
+  if (error != 0) {
+    file.handle = 0;
+    raise_error(error, std::string("Creating ") + file.what + " " + name);
+  }
+}
+
+// A file that failed to open answers every write with "Bad file name or number".
+void write_piece(const LogFile& file, const std::string& bytes) {
+  const std::string step = std::string("Writing ") + file.what + " " + file.name;
+  if (file.handle == 0) {
+    raise_error(kBadFileNameOrNumber, step);
+    return;
+  }
+  const int error = platform::files().write(file.handle, bytes);
+  if (error != 0) raise_error(error, step);
+}
+
+// The date and the time are each read from the clock when used.
+std::string date_now() { return date_text(platform::clock().local_time()); }
+std::string time_now() { return time_text(platform::clock().local_time()); }
+
+}  // namespace
+
+void open_reading_logs() {
+  const std::string stamp = stamp_text(platform::clock().local_time());
+  const std::string program = APPNAME();
+  create(g_log, log_file_name(program, stamp, ".log"));
+  create(g_csv, log_file_name(program, stamp, ".csv"));
+  write_piece(g_csv, csv_header());
+}
+
+void write_log_records() {
+  const std::string date = date_now();
+  const std::string time = time_now();
+  write_piece(g_log, log_line_start(date, time));
+  write_piece(g_log, log_line_values(APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+
+  // Wraps to the negative numbers after 2^31 - 1 records instead of overflowing.
+  CSV_ROW = static_cast<int32_t>(static_cast<uint32_t>(CSV_ROW) + 1u);
+  const std::string csv_date = date_now();
+  const std::string csv_time = time_now();
+  write_piece(g_csv,
+              csv_record(CSV_ROW, csv_date, csv_time, APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+}
+
+void close_reading_logs() {
+  for (LogFile* file : {&g_log, &g_csv}) {
+    if (file->handle != 0) platform::files().close(file->handle);
+    file->handle = 0;
+  }
+}
+
+}  // namespace dialwise

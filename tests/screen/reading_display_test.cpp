@@ -1,0 +1,144 @@
+// SCREENUPDATE in graphic mode on a recording screen: the title, the drawing order
+// and positions, the display form of values, and the flag that decides the records.
+#include "screen/reading_display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/identity.h"
+#include "screen/reading_logs.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_error_box.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_process.h"
+#include "tests/support/fake_screen.h"
+
+namespace dialwise {
+namespace {
+
+class ScreenUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_app_state();
+    reset_identity_for_tests();
+    CSV_ROW = 0;
+    APP.TITLE = "meter45 (COM3) FLUKE, 45";
+    FNT = {11, 560, 311, 12, 576, 327, 13, 640, 85, 14, 712, 97};
+    screen.screen.new_surface(800, 600);
+    screen.screen.calls.clear();
+  }
+  void reading(const char* v1, const char* u1, const char* m1, const char* v2, const char* u2,
+               const char* m2) {
+    APP.VAL1 = v1;
+    APP.UNIT1 = u1;
+    APP.MODE1 = m1;
+    APP.VAL2 = v2;
+    APP.UNIT2 = u2;
+    APP.MODE2 = m2;
+  }
+  std::vector<std::string>& calls() { return screen.screen.calls; }
+
+  testing::ScopedFakeClock clock;
+  testing::ScopedFakeProcess process;
+  testing::ScopedFakeScreen screen;
+  testing::ScopedFakeErrorBox box;
+  testing::ScopedFakeFiles files;
+};
+
+// Text widths on the recording screen are 10 pixels a byte, font heights 20.
+TEST_F(ScreenUpdateTest, DrawsBothDisplaysRightAlignedWithUnitsAndModes) {
+  reading("+1.2345", "mV", "DC", "-10", "Hz", "");
+  SCREENUPDATE(-1);
+  EXPECT_EQ(calls(), (std::vector<std::string>{
+                         "title 'meter45 (COM3) FLUKE, 45 | +1.2345mV / -10Hz'",
+                         "clear",
+                         "select_font 11",
+                         "draw_text 490 311 ' 1.2345'",  // the plus shown as a space
+                         "select_font 12",
+                         "draw_text 576 327 'mV'",
+                         "draw_text 576 347 'DC'",
+                         "select_font 13",
+                         "draw_text 610 85 '-10'",  // a minus stays; right edge at 640
+                         "select_font 14",
+                         "draw_text 712 97 'Hz'",
+                         "draw_text 712 117 ''",
+                         "present",
+                     }));
+}
+
+TEST_F(ScreenUpdateTest, TitleForms) {
+  struct Case {
+    const char* v1;
+    const char* u1;
+    const char* v2;
+    const char* u2;
+    std::string title;
+  };
+  const std::string t = "meter45 (COM3) FLUKE, 45";
+  for (const Case& c : {
+           Case{"", "", "", "", t + " | "},                          // before the first reading
+           Case{"+10.000", "k\xEA", "", "", t + " | +10.000k\xEA"},  // ohm byte unchanged
+           Case{"-0.0012", "V", "+50.000", "Hz", t + " | -0.0012V / +50.000Hz"},
+           // The secondary part shows only when there is a secondary unit.
+           Case{"+1.0", "V", "+2.0", "", t + " | +1.0V"},
+       }) {
+    reading(c.v1, c.u1, "", c.v2, c.u2, "");
+    SCREENUPDATE(0);
+    EXPECT_EQ(screen.screen.last_title, c.title);
+  }
+}
+
+TEST_F(ScreenUpdateTest, AReadingWithoutSecondaryDrawsNothingThere) {
+  reading("-0.0012", "V", "AC", "", "", "");
+  SCREENUPDATE(-1);
+  EXPECT_EQ(calls()[3], "draw_text 490 311 '-0.0012'");
+  EXPECT_EQ(calls()[8], "draw_text 640 85 ''");
+  EXPECT_EQ(calls()[10], "draw_text 712 97 ''");
+  EXPECT_EQ(calls()[11], "draw_text 712 117 ''");
+}
+
+TEST_F(ScreenUpdateTest, FlagZeroDrawsTheSameAndWritesNoRecord) {
+  APP.LOGGING = -1;
+  open_reading_logs();
+  const size_t header_writes = files.files.writes.size();
+  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+
+  SCREENUPDATE(0);
+  const std::vector<std::string> redraw = calls();
+  EXPECT_EQ(files.files.writes.size(), header_writes);
+  EXPECT_EQ(CSV_ROW, 0);
+
+  calls().clear();
+  SCREENUPDATE(-1);
+  EXPECT_EQ(calls(), redraw);
+  EXPECT_EQ(files.files.writes.size(), header_writes + 3);  // two log halves, one record
+  EXPECT_EQ(CSV_ROW, 1);
+  close_reading_logs();
+}
+
+TEST_F(ScreenUpdateTest, LoggingOffWritesNoRecord) {
+  APP.LOGGING = 0;
+  reading("+1.2345", "mV", "DC", "", "", "");
+  SCREENUPDATE(-1);
+  EXPECT_TRUE(files.files.writes.empty());
+  EXPECT_EQ(CSV_ROW, 0);
+}
+
+TEST_F(ScreenUpdateTest, MissingDigitFontIsReportedTwiceAndDrawingGoesOn) {
+  FNT.VAL1FONT = 0;
+  FNT.VAL2FONT = 0;
+  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  SCREENUPDATE(-1);
+  ASSERT_EQ(box.box.titles.size(), 2u);
+  EXPECT_EQ(box.box.titles[0], "Unhandled Error #258 - dialwise");
+  EXPECT_EQ(box.box.titles[1], "Unhandled Error #258 - dialwise");
+  EXPECT_EQ(calls()[3], "draw_text 490 311 ' 1.2345'");
+  EXPECT_EQ(calls()[8], "draw_text 570 85 ' 0.0000'");
+  EXPECT_EQ(calls().back(), "present");
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,39 @@
+// In-memory files for tests.
+#include "tests/support/fake_files.h"
+
+namespace dialwise::testing {
+
+int FakeFiles::create(const std::string& name, int& handle) {
+  created.push_back(name);
+  if (auto it = create_errors.find(name); it != create_errors.end()) {
+    handle = 0;
+    return it->second;
+  }
+  handle = next_handle_++;
+  names_[handle] = name;
+  contents[name].clear();
+  return 0;
+}
+
+int FakeFiles::write(int handle, const std::string& bytes) {
+  auto it = names_.find(handle);
+  const std::string name = it == names_.end() ? "?" : it->second;
+  writes.emplace_back(name, bytes);
+  int result = 0;
+  if (!write_results.empty()) {
+    result = write_results.front();
+    write_results.pop_front();
+  }
+  if (it == names_.end()) return result != 0 ? result : 75;  // unknown handle
+  if (result == 0) contents[name] += bytes;
+  return result;
+}
+
+void FakeFiles::close(int handle) {
+  auto it = names_.find(handle);
+  if (it == names_.end()) return;
+  closed.push_back(it->second);
+  names_.erase(it);
+}
+
+}  // namespace dialwise::testing

@@ -1,0 +1,43 @@
+// Files for tests: kept in memory, with create and write failures a test can inject.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace dialwise::testing {
+
+class FakeFiles final : public platform::Files {
+ public:
+  int create(const std::string& name, int& handle) override;
+  int write(int handle, const std::string& bytes) override;
+  void close(int handle) override;
+
+  // The bytes of each file by name, as written so far.
+  std::map<std::string, std::string> contents;
+  // Names in the order they were created (or tried).
+  std::vector<std::string> created;
+  // Every write call: the file's name and the bytes handed over.
+  std::vector<std::pair<std::string, std::string>> writes;
+  std::vector<std::string> closed;
+  // create() of this name fails with the error number.
+  std::map<std::string, int> create_errors;
+  // One result per write call, in order (0 succeeds); writes succeed once it is empty.
+  std::deque<int> write_results;
+
+ private:
+  std::map<int, std::string> names_;  // by handle
+  int next_handle_ = 1;
+};
+
+class ScopedFakeFiles {
+ public:
+  ScopedFakeFiles() { platform::use_files(&files); }
+  ~ScopedFakeFiles() { platform::use_files(nullptr); }
+  FakeFiles files;
+};
+
+}  // namespace dialwise::testing

@@ -72,6 +72,9 @@ void install_ending_signals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A log past the file-size limit then fails its write (error 75) instead of
+  // killing the program.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void record_arguments(int argc, char** argv) { g_real_process.record(argc, argv); }

@@ -30,7 +30,8 @@ void use_process(Process* replacement);  // nullptr restores the real one
 
 // Ctrl+C (SIGINT), SIGTERM and SIGHUP end the program at once with exit code 0: the
 // logs are written without buffering and the kernel releases the port and sockets.
-// SIGPIPE is ignored: a vanished web client must never end the program.
+// SIGPIPE and SIGXFSZ are ignored: a vanished web client or an over-long log must
+// never end the program.
 void install_ending_signals();
 
 // Called once by main() with its arguments, before anything asks for them.

@@ -2,10 +2,14 @@
 // waiting, and connecting (open, identify, switch to reading format).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dialwise::SER {
+
+// An unfinished line keeps at most this many bytes; the rest up to its CR is dropped.
+constexpr size_t kMaxLineBytes = 4096;
 
 // Sends the command followed by CR LF, one byte at a time.
 void SEND(const std::string& command);
@@ -16,5 +20,8 @@ std::string RECEIVE();
 // Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2".
 // -1 on success (the port stays open), 0 on failure (the port is closed).
 int16_t CONNECT(const std::string& port);
+
+// Forgets a partly received line (a fresh start; tests).
+void reset_received_bytes();
 
 }  // namespace dialwise::SER

@@ -1,0 +1,323 @@
+// Sending commands, receiving reply lines and connecting to the meter, against a
+// scripted port on a fake clock.
+#include "meter/serial_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/errors.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_error_box.h"
+#include "tests/support/fake_screen.h"
+#include "tests/support/fake_serial_port.h"
+
+namespace dialwise {
+namespace {
+
+using namespace std::string_literals;
+
+class SerialLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_app_state();
+    CRLF = "\r\n";
+    SER::reset_received_bytes();
+  }
+  void TearDown() override {
+    disarm_error_trap();
+    SER::reset_received_bytes();
+  }
+
+  // Every line RECEIVE hands out until it returns empty.
+  std::vector<std::string> receive_all() {
+    std::vector<std::string> lines;
+    for (std::string line = SER::RECEIVE(); !line.empty(); line = SER::RECEIVE()) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  testing::ScopedFakeClock clock;
+  testing::ScopedFakeScreen fake_screen;
+  testing::ScopedFakeErrorBox box;
+  testing::ScopedFakeSerialPort serial;
+  testing::FakeSerialPort& port = serial.port;
+  const std::string& printed = fake_screen.screen.printed;
+};
+
+// ---- RECEIVE -------------------------------------------------------------------
+
+TEST_F(SerialLineTest, PartialLineWaitsForItsCR) {
+  port.open("COM1");
+  port.arrive("+1.2");
+  EXPECT_EQ(SER::RECEIVE(), "");
+  EXPECT_EQ(port.queued(), "");  // the bytes moved into the partial line
+  port.arrive("345E+0 VDC\r\n");
+  EXPECT_EQ(SER::RECEIVE(), "+1.2345E+0 VDC");
+  EXPECT_EQ(port.queued(), "\n");  // the LF waits for the next call
+  EXPECT_EQ(SER::RECEIVE(), "");
+  EXPECT_EQ(port.queued(), "");
+}
+
+TEST_F(SerialLineTest, LinesAndTheirTerminators) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;  // successive RECEIVE results
+  };
+  const Case cases[] = {
+      {"CR LF, then the next line", "first\r\nsecond\r\n", {"first", "second", ""}},
+      {"two CR lines waiting", "one\rtwo\r", {"one", "two", ""}},
+      {"lone CR", "\r", {"", ""}},
+      {"LF dropped anywhere", "A\nB\r", {"AB", ""}},
+      {"LF only never ends a line", "x\ny\n", {"", ""}},
+      {"control and high bytes kept", "\t\0\x01\x7f\x80\xe6\xea\xff\r"s,
+       {"\t\0\x01\x7f\x80\xe6\xea\xff"s, ""}},
+      {"no data", "", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SER::reset_received_bytes();
+    port.close();
+    port.open("COM1");
+    port.arrive(c.bytes);
+    for (const std::string& expected : c.lines) EXPECT_EQ(SER::RECEIVE(), expected);
+  }
+  EXPECT_EQ(clock.clock.slept_ms, 0);  // RECEIVE never waits
+}
+
+TEST_F(SerialLineTest, OneLinePerCallLeavesTheRestInTheQueue) {
+  port.open("COM1");
+  port.arrive("+1E+0 VDC\r\n+2E+0 VDC\r\n");
+  EXPECT_EQ(SER::RECEIVE(), "+1E+0 VDC");
+  EXPECT_EQ(port.queued(), "\n+2E+0 VDC\r\n");
+}
+
+TEST_F(SerialLineTest, AnEndlessLineKeepsItsFirst4096Bytes) {
+  port.open("COM1");
+  std::string endless;
+  for (int i = 0; i < 10000; ++i) endless.push_back(static_cast<char>('0' + i % 10));
+  port.arrive(endless);
+  EXPECT_EQ(SER::RECEIVE(), "");
+  port.arrive("\r\n+1.2345E+0 VDC\r\n");
+  const std::string capped = SER::RECEIVE();
+  EXPECT_EQ(capped.size(), SER::kMaxLineBytes);
+  EXPECT_EQ(capped, endless.substr(0, SER::kMaxLineBytes));
+  EXPECT_EQ(SER::RECEIVE(), "+1.2345E+0 VDC");
+}
+
+TEST_F(SerialLineTest, AFailedReadIsReportedAndKeepsThePartialLine) {
+  port.open("COM1");
+  port.arrive("+1.2");
+  EXPECT_EQ(SER::RECEIVE(), "");
+  port.arrive("3\r");
+  port.read_error = kDeviceUnavailable;
+  EXPECT_EQ(SER::RECEIVE(), "");
+  ASSERT_EQ(box.box.titles.size(), 1u);
+  EXPECT_NE(box.box.titles[0].find("Unhandled Error #68"), std::string::npos);
+  EXPECT_EQ(box.box.messages[0], "Reading from the meter port\nDevice unavailable\nContinue?");
+  port.read_error = 0;
+  EXPECT_EQ(SER::RECEIVE(), "+1.23");
+}
+
+TEST_F(SerialLineTest, AnUnpluggedPortReadsAsNothingWaiting) {
+  port.open("COM1");
+  port.arrive("+1.2345E+0 VDC\r");
+  port.unplugged = true;
+  EXPECT_EQ(SER::RECEIVE(), "");
+  EXPECT_EQ(port.read_calls, 0);  // reads only when a byte is said to be waiting
+  EXPECT_TRUE(box.box.titles.empty());
+}
+
+// ---- SEND ----------------------------------------------------------------------
+
+TEST_F(SerialLineTest, SendWritesTheCommandAndCRLFByteByByte) {
+  port.open("COM1");
+  SER::SEND("*IDN?");
+  EXPECT_EQ(port.written, "*IDN?\r\n");
+  EXPECT_EQ(port.write_calls, 7);
+  SER::SEND("FORMAT 2");
+  EXPECT_EQ(port.written, "*IDN?\r\nFORMAT 2\r\n");
+  EXPECT_EQ(port.write_calls, 17);
+}
+
+TEST_F(SerialLineTest, AFailedWriteIsReportedAndTheNextByteStillGoes) {
+  port.open("COM1");
+  port.failing_writes = {1};
+  box.box.answers = {true};
+  SER::SEND("*IDN?");
+  EXPECT_EQ(port.written, "*DN?\r\n");
+  ASSERT_EQ(box.box.messages.size(), 1u);
+  EXPECT_EQ(box.box.messages[0], "Sending *IDN? to the meter\nDevice unavailable\nContinue?");
+}
+
+TEST_F(SerialLineTest, AnsweringNoToAFailedWriteEndsTheProgram) {
+  port.open("COM1");
+  port.failing_writes = {0};
+  box.box.answers = {false};
+  EXPECT_THROW(SER::SEND("*IDN?"), ProgramEnd);
+}
+
+// ---- CONNECT -------------------------------------------------------------------
+
+TEST_F(SerialLineTest, ConnectIdentifiesTheMeterAndSwitchesItToFormat2) {
+  port.arrive_after(30, "FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(APP.IDENT, " 45, 0, 1.6 D1.6");
+  EXPECT_EQ(printed, "Connecting on port COM3 .\n");
+  const std::vector<std::string> expected_calls = {
+      "print 'Connecting on port '", "print 'COM3'", "print ' '", "print '.'",
+      "sleep 0.100000", "print '' eol"};
+  EXPECT_EQ(fake_screen.screen.calls, expected_calls);
+  EXPECT_EQ(port.opened, std::vector<std::string>{"COM3"});
+  EXPECT_EQ(port.written, "*IDN?\r\nFORMAT 2\r\n");
+  EXPECT_TRUE(port.is_open);
+  EXPECT_FALSE(error_trap_armed());
+  EXPECT_EQ(APP.ERRCODE, 0);
+  // The prompt after the answer is left for the main loop.
+  EXPECT_EQ(SER::RECEIVE(), "=>");
+}
+
+TEST_F(SerialLineTest, IdentificationTextTakesTheBytesUpToTheFirstControlByte) {
+  struct Case {
+    std::string reply;
+    std::string ident;
+  };
+  const Case cases[] = {
+      {"FLUKE, ", " "},
+      {"FLUKE, 45\tserial 1234", " 45"},
+      {"FLUKE, 45\x01", " 45"},
+      {"FLUKE, 8808A \xe6\xea\xff end", " 8808A \xe6\xea\xff end"},
+      {"FLUKE, 45, 0, 1.6 D1.6", " 45, 0, 1.6 D1.6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    APP.IDENT.clear();
+    port.close();
+    port.written.clear();
+    port.arrive_after(10, c.reply + "\r\n");
+    EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+    EXPECT_EQ(APP.IDENT, c.ident);
+  }
+}
+
+TEST_F(SerialLineTest, LinesBeforeTheAnswerInOneAttemptAreSkipped) {
+  port.arrive_after(20, "+1.2345E+0 VDC\r\n?>\r\nfluke, 45\r\nFLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(APP.IDENT, " 45");
+  EXPECT_EQ(printed, "Connecting on port COM3 .\n");
+}
+
+TEST_F(SerialLineTest, AnEmptyLineEndsTheAttemptAndTheAnswerIsFoundOneDotLater) {
+  port.arrive_after(20, "+1.2345E+0 VDC\r\n\r\nFLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(APP.IDENT, " 45");
+  EXPECT_EQ(printed, "Connecting on port COM3 ..\n");
+  EXPECT_EQ(port.written, "*IDN?\r\n*IDN?\r\nFORMAT 2\r\n");
+}
+
+TEST_F(SerialLineTest, AnAnswerAfter150msIsFoundInTheSecondAttempt) {
+  const int64_t start = clock.clock.ms;
+  port.arrive_after(150, "FLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(printed, "Connecting on port COM3 ..\n");
+  EXPECT_EQ(clock.clock.ms - start, 200);
+}
+
+TEST_F(SerialLineTest, AFailedOpenPrintsNoDotAndReturnsAtOnce) {
+  port.open_error = kPermissionDenied;
+  port.arrive("FLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM7"), kFalse);
+  EXPECT_EQ(printed, "Connecting on port COM7 \n");
+  EXPECT_EQ(APP.ERRCODE, kPermissionDenied);
+  EXPECT_EQ(port.write_calls, 0);
+  EXPECT_EQ(clock.clock.slept_ms, 0);
+  EXPECT_FALSE(port.is_open);
+  EXPECT_TRUE(APP.IDENT.empty());
+  EXPECT_FALSE(error_trap_armed());
+  EXPECT_TRUE(box.box.titles.empty());  // trapped, not reported
+}
+
+TEST_F(SerialLineTest, RepliesThatAreNotFlukeCountAsNoAnswer) {
+  const std::string replies[] = {"fluke, 45", "FLUKE,45", "FLUKE,",
+                                 "Fluke, 45", " FLUKE, 45", "KEITHLEY, 2000"};
+  for (const std::string& reply : replies) {
+    SCOPED_TRACE(reply);
+    fake_screen.screen.printed.clear();
+    port.written.clear();
+    const int closes_before = port.close_calls;
+    const int64_t start = clock.clock.ms;
+    // The device answers every query, 50 ms after it.
+    for (int i = 0; i < 10; ++i) port.arrive_after(50 + 100 * i, reply + "\r\n");
+    EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+    EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
+    EXPECT_TRUE(APP.IDENT.empty());
+    EXPECT_FALSE(port.is_open);
+    EXPECT_EQ(port.close_calls, closes_before + 1);
+    EXPECT_EQ(clock.clock.ms - start, 1000);
+    EXPECT_FALSE(error_trap_armed());
+  }
+}
+
+TEST_F(SerialLineTest, TenUnansweredAttemptsCloseThePort) {
+  EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+  EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
+  std::string ten_queries;
+  for (int i = 0; i < 10; ++i) ten_queries += "*IDN?\r\n";
+  EXPECT_EQ(port.written, ten_queries);
+  EXPECT_FALSE(port.is_open);
+  EXPECT_EQ(APP.ERRCODE, 0);
+  EXPECT_FALSE(error_trap_armed());
+}
+
+TEST_F(SerialLineTest, BytesWaitingBeforeTheFirstQueryNeverBecomeReplies) {
+  // An old identification, a reading and half a line sit in the queue at open.
+  port.arrive("FLUKE, STALE\r\n+1.2345E+0 VDC\r\n+9.87");
+  port.arrive_after(40, "FLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(APP.IDENT, " 45");
+  EXPECT_EQ(printed, "Connecting on port COM3 .\n");
+}
+
+TEST_F(SerialLineTest, AWriteErrorDuringConnectIsTrapped) {
+  port.failing_writes = {1};  // the I of the first "*IDN?"
+  port.arrive_after(30, "FLUKE, 45\r\n");
+  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(port.written, "*DN?\r\nFORMAT 2\r\n");
+  EXPECT_EQ(APP.ERRCODE, 68);
+  EXPECT_TRUE(box.box.titles.empty());
+  EXPECT_FALSE(error_trap_armed());
+}
+
+TEST_F(SerialLineTest, AReadThatKeepsFailingDoesNotHoldTheStartUp) {
+  port.arrive("old bytes");
+  port.read_error = kDeviceUnavailable;
+  EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+  EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
+  EXPECT_EQ(APP.ERRCODE, kDeviceUnavailable);
+  EXPECT_TRUE(box.box.titles.empty());
+  EXPECT_FALSE(error_trap_armed());
+}
+
+TEST_F(SerialLineTest, AHalfLineAfterTheAnswerIsCompletedByTheMainLoop) {
+  port.arrive_after(30, "FLUKE, 45\r\n=>\r\n+1.23");
+  ASSERT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::RECEIVE(), "=>");
+  EXPECT_EQ(SER::RECEIVE(), "");
+  port.arrive("45E+0 VDC\r\n");
+  EXPECT_EQ(SER::RECEIVE(), "+1.2345E+0 VDC");
+}
+
+TEST_F(SerialLineTest, ErrorsAfterConnectAreReportedAgain) {
+  port.arrive_after(30, "FLUKE, 45\r\n");
+  ASSERT_EQ(SER::CONNECT("COM3"), kTrue);
+  port.failing_writes = {port.write_calls};
+  SER::SEND("X");
+  EXPECT_EQ(box.box.titles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,69 @@
+// The scripted serial port for tests.
+#include "tests/support/fake_serial_port.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "platform/clock.h"
+
+namespace dialwise::testing {
+
+int FakeSerialPort::open(const std::string& name) {
+  opened.push_back(name);
+  if (open_error != 0) return open_error;
+  is_open = true;
+  return 0;
+}
+
+void FakeSerialPort::arrive(const std::string& bytes) { arrive_after(0, bytes); }
+
+void FakeSerialPort::arrive_after(int64_t delay_ms, const std::string& bytes) {
+  const int64_t at = platform::clock().monotonic_ms() + delay_ms;
+  const auto later = std::upper_bound(
+      scheduled_.begin(), scheduled_.end(), at,
+      [](int64_t time, const Arrival& arrival) { return time < arrival.at_ms; });
+  scheduled_.insert(later, Arrival{at, bytes});
+}
+
+void FakeSerialPort::take_arrivals() {
+  const int64_t now = platform::clock().monotonic_ms();
+  while (!scheduled_.empty() && scheduled_.front().at_ms <= now) {
+    arrived_ += scheduled_.front().bytes;
+    scheduled_.pop_front();
+  }
+}
+
+int FakeSerialPort::pending() {
+  if (!is_open || unplugged) return 0;
+  take_arrivals();
+  return static_cast<int>(arrived_.size());
+}
+
+int FakeSerialPort::read_byte(unsigned char& byte) {
+  ++read_calls;
+  byte = 0;
+  if (!is_open) return kBadFileNameOrNumber;
+  if (read_error != 0) return read_error;
+  take_arrivals();
+  if (arrived_.empty()) return 0;
+  byte = static_cast<unsigned char>(arrived_.front());
+  arrived_.erase(0, 1);
+  return 0;
+}
+
+int FakeSerialPort::write_byte(unsigned char byte) {
+  const int call = write_calls++;
+  if (!is_open) return kBadFileNameOrNumber;
+  if (failing_writes.count(call) != 0) return write_error;
+  written.push_back(static_cast<char>(byte));
+  return 0;
+}
+
+void FakeSerialPort::close() {
+  ++close_calls;
+  if (!is_open) return;
+  is_open = false;
+  arrived_.clear();  // the driver's queue goes with the handle
+}
+
+}  // namespace dialwise::testing

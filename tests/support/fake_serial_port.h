@@ -1,0 +1,65 @@
+// A serial port for tests: incoming bytes scripted to arrive at given times of
+// platform::clock() (so a FakeClock decides when the meter "answers"), every
+// written byte recorded, and opens, reads and writes that can be made to fail.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+
+namespace dialwise::testing {
+
+class FakeSerialPort final : public platform::SerialPort {
+ public:
+  int open(const std::string& name) override;
+  int pending() override;
+  int read_byte(unsigned char& byte) override;
+  int write_byte(unsigned char byte) override;
+  void close() override;
+
+  // Bytes that are in the driver's queue from now on.
+  void arrive(const std::string& bytes);
+  // Bytes that reach the queue when platform::clock() shows this many ms after now.
+  void arrive_after(int64_t delay_ms, const std::string& bytes);
+  // Bytes arrived but not read yet (scheduled ones not counted).
+  std::string queued() const { return arrived_; }
+
+  // Script of failures.
+  int open_error = 0;                 // open returns this (0: opens)
+  int read_error = 0;                 // every read returns this (0: reads)
+  int write_error = 68;               // returned by the writes listed below
+  std::set<int> failing_writes;       // 0-based numbers of write calls that fail
+  bool unplugged = false;             // pending reads as 0 (the count query fails)
+
+  // What happened.
+  bool is_open = false;
+  std::vector<std::string> opened;    // names of every open call
+  int close_calls = 0;
+  int write_calls = 0;
+  int read_calls = 0;
+  std::string written;                // bytes accepted by write_byte, in order
+
+ private:
+  struct Arrival {
+    int64_t at_ms;
+    std::string bytes;
+  };
+  void take_arrivals();
+
+  std::deque<Arrival> scheduled_;     // in order of arrival time
+  std::string arrived_;
+};
+
+// Installs a FakeSerialPort for the life of a scope.
+class ScopedFakeSerialPort {
+ public:
+  ScopedFakeSerialPort() { platform::use_serial_port(&port); }
+  ~ScopedFakeSerialPort() { platform::use_serial_port(nullptr); }
+  FakeSerialPort port;
+};
+
+}  // namespace dialwise::testing

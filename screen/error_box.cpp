@@ -268,7 +268,8 @@ BoxChoice run_message_box(const std::string& title, const std::string& message, 
     glutSetWindowData(nullptr);
     glutDestroyWindow(window);
   }
-  glutMainLoopEvent();  // lets freeglut take the window off the screen now
+  glutMainLoopEvent();  // freeglut destroys windows while it handles events
+  x_window::flush(display);
   return *state.choice;
 }
 

@@ -66,7 +66,8 @@ GlutBackend::~GlutBackend() {
   picture_.release();
   glutSetWindowData(nullptr);  // freeglut calls the close callback as it destroys
   glutDestroyWindow(window_);
-  glutMainLoopEvent();
+  glutMainLoopEvent();         // freeglut destroys windows while it handles events
+  x_window::flush(display_);
 }
 
 void GlutBackend::start_glut() {

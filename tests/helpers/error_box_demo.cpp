@@ -4,8 +4,8 @@
 //
 //   error_box_demo ask|message TITLE MESSAGE [main]
 //
-// With "main" a text window (57 by 12, yellow on black) is shown first, as when an
-// error happens while the program runs.
+// With "main" a text window (57 by 12, yellow on black, a full block in its first
+// cell) is shown first, as when an error happens while the program runs.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     dialwise::TextGrid grid(57, 12);
     grid.color(14, 0);
     grid.clear();
+    grid.print("\xDB", false);
     grid.locate(5, 15, false);
     grid.print("Main window behind the box", false);
     backend.set_title("error_box_demo main");

@@ -122,6 +122,26 @@ TEST_F(GlutBackendGui, TextGridSizesTheWindowAndShowsYellowCells) {
   }
 }
 
+TEST_F(GlutBackendGui, WindowIsMadeOnTheFirstScreenAndCentredOnTheDesktop) {
+  GlutBackend backend;
+  EXPECT_FALSE(backend.window_exists());
+  EXPECT_EQ(backend.desktop_width(), 1280);
+  EXPECT_EQ(backend.desktop_height(), 1024);
+  EXPECT_TRUE(x.find_by_pid(getpid()).empty()) << "no window before the first screen";
+  const XWindowId window = show_grid(backend, TextGrid(57, 20));
+  backend.centre();
+  ASSERT_TRUE(pump(backend, [&] { return x.place(window).x == (1280 - 456) / 2; }));
+  EXPECT_EQ(x.place(window).y, (1024 - 320) / 2);
+  // A smaller grid keeps the window's corner; centring again moves it.
+  backend.screen_changed(456, 192);
+  ASSERT_TRUE(wait_for_size(backend, window, 456, 192));
+  backend.centre();
+  ASSERT_TRUE(pump(backend, [&] { return x.place(window).y == (1024 - 192) / 2; }));
+  EXPECT_EQ(x.place(window).x, (1280 - 456) / 2);
+  EXPECT_EQ(x.find_by_pid(getpid()), std::vector<XWindowId>{window}) << "still one window";
+  backend.beep();
+}
+
 TEST_F(GlutBackendGui, TitleBytesReachWmNameUnchangedAndNetWmNameAsUtf8) {
   GlutBackend backend;
   backend.set_title("meter45");  // before the window exists
@@ -433,6 +453,29 @@ TEST_F(MessageBoxGui, BoxIsTitledCentredAboveTheMainWindowAndShowsItsText) {
 
   testing::xdotool_key(box, {"y"});
   EXPECT_EQ(finish(child), "yes");
+}
+
+TEST_F(MessageBoxGui, MainWindowKeepsBeingRedrawnWhileTheBoxWaits) {
+  const std::string title = "Unhandled Error #75 - meter45";
+  Child child = start({"ask", title, "writing the reading log\nPath/File access error\nContinue?",
+                       "main"});
+  ASSERT_GT(child.pid, 0);
+  const XWindowId box = wait_for_window(title);
+  const XWindowId main_window = wait_for_window("error_box_demo main");
+  ASSERT_NE(box, 0u);
+  ASSERT_NE(main_window, 0u);
+  // The user makes the main window twice as large: it is drawn anew, stretched (its
+  // first cell holds a full block).
+  x.resize(main_window, 912, 384);
+  EXPECT_TRUE(testing::wait_until(
+      [&] {
+        const Capture shot = x.capture(main_window);
+        return shot.width == 912 && shot.at(8, 16) == kYellow && shot.at(40, 16) == kBlack;
+      },
+      nullptr));
+  x.capture_root().write_png(testing::screenshot_path("error_box_main_window_resized"));
+  testing::xdotool_key(box, {"n"});
+  EXPECT_EQ(finish(child), "no");
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 // WM_NAME and as UTF-8 in _NET_WM_NAME; the icon; centring; the desktop size;
 // the bell; a 15-key queue (Esc is "\x1b", keys without a character are "\0" and the
 // scan code); one report per size change made by the user; the close button.
-// Known limits: Shift/Ctrl/Alt with a key without a character give the plain code;
-// keys typed into the main window while a message box is up are dropped; no bell
-// before the window exists; after the close button the window is gone for good.
+// Known limits: Shift/Ctrl/Alt with a key without a character give its plain code,
+// and Alt with a letter gives the letter; keys typed into the main window while a
+// message box is up are dropped; no bell before the window exists; after the close
+// button the window is gone for good (freeglut destroys it).
 #pragma once
 
 #include <array>

@@ -1,0 +1,315 @@
+// The GUI tests' own X client.
+#include "tests/support/x11_tools.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace dialwise::testing {
+namespace {
+
+std::vector<Window> top_level_windows(Display* display) {
+  Window root_return = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> windows;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+  }
+  return windows;
+}
+
+std::optional<std::string> byte_property(Display* display, Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, AnyPropertyType, &type,
+                         &format, &items, &remaining, &data) != Success ||
+      type == None || format != 8) {
+    if (data != nullptr) XFree(data);
+    return std::nullopt;
+  }
+  std::string bytes(reinterpret_cast<char*>(data), items);
+  XFree(data);
+  return bytes;
+}
+
+// While it lives, errors about windows that went away between the listing and the
+// look are ignored (Xlib's own handler would end the test program).
+class IgnoreGoneWindows {
+ public:
+  explicit IgnoreGoneWindows(Display* display) : display_(display) {
+    XSync(display_, False);
+    previous_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~IgnoreGoneWindows() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+
+ private:
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
+
+// PNG with stored (uncompressed) deflate blocks: no library needed.
+uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& data) {
+  put32(out, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(kind, kind + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  put32(out, crc32_of(body.data(), body.size()));
+}
+
+}  // namespace
+
+Rgb Capture::at(int x, int y) const {
+  const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+bool Capture::write_png(const std::string& path) const {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(height) * (width * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgb.begin() + static_cast<long>(y) * width * 3,
+               rgb.begin() + static_cast<long>(y + 1) * width * 3);
+  }
+  std::vector<uint8_t> zlib{0x78, 0x01};
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const size_t length = std::min<size_t>(65535, raw.size() - at);
+    const bool last = at + length >= raw.size();
+    zlib.push_back(last ? 1 : 0);
+    zlib.push_back(length & 0xFF);
+    zlib.push_back(length >> 8);
+    zlib.push_back(~length & 0xFF);
+    zlib.push_back((~length >> 8) & 0xFF);
+    zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + length);
+    if (last) break;
+  }
+  put32(zlib, (b << 16) | a);
+
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  put32(header, width);
+  put32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  put_chunk(png, "IHDR", header);
+  put_chunk(png, "IDAT", zlib);
+  put_chunk(png, "IEND", {});
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
+  return static_cast<bool>(file);
+}
+
+X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
+
+X11Session::~X11Session() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void X11Session::sync() { XSync(display_, False); }
+
+XWindowId X11Session::find_by_title(const std::string& wm_name) {
+  IgnoreGoneWindows guard(display_);
+  for (Window window : top_level_windows(display_)) {
+    if (byte_property(display_, window, XA_WM_NAME) == wm_name) return window;
+  }
+  return 0;
+}
+
+std::vector<XWindowId> X11Session::find_by_pid(long pid) {
+  IgnoreGoneWindows guard(display_);
+  std::vector<XWindowId> found;
+  for (Window window : top_level_windows(display_)) {
+    const auto values = cardinals(window, "_NET_WM_PID");
+    if (values.size() == 1 && values[0] == pid) found.push_back(window);
+  }
+  return found;
+}
+
+std::optional<std::string> X11Session::wm_name(XWindowId window) {
+  IgnoreGoneWindows guard(display_);
+  return byte_property(display_, window, XA_WM_NAME);
+}
+
+std::optional<std::string> X11Session::net_wm_name(XWindowId window) {
+  IgnoreGoneWindows guard(display_);
+  return byte_property(display_, window, XInternAtom(display_, "_NET_WM_NAME", False));
+}
+
+std::vector<long> X11Session::cardinals(XWindowId window, const std::string& property) {
+  IgnoreGoneWindows guard(display_);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  const Atom atom = XInternAtom(display_, property.c_str(), False);
+  if (XGetWindowProperty(display_, window, atom, 0, 1 << 22, False, XA_CARDINAL, &type, &format,
+                         &items, &remaining, &data) == Success &&
+      format == 32 && data != nullptr) {
+    const long* longs = reinterpret_cast<const long*>(data);  // Xlib's 32-bit items
+    values.assign(longs, longs + items);
+  }
+  if (data != nullptr) XFree(data);
+  return values;
+}
+
+bool X11Session::exists(XWindowId window) {
+  sync();
+  for (Window top : top_level_windows(display_)) {
+    if (top == window) return true;
+  }
+  return false;
+}
+
+WindowPlace X11Session::place(XWindowId window) {
+  IgnoreGoneWindows guard(display_);
+  WindowPlace place;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return place;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &place.x, &place.y,
+                        &child);
+  place.width = attributes.width;
+  place.height = attributes.height;
+  place.viewable = attributes.map_state == IsViewable;
+  return place;
+}
+
+void X11Session::resize(XWindowId window, int width, int height) {
+  XResizeWindow(display_, window, width, height);
+  sync();
+}
+
+void X11Session::send_delete_window(XWindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  sync();
+}
+
+void X11Session::send_key(XWindowId window, const std::string& key_name) {
+  const KeySym symbol = XStringToKeysym(key_name.c_str());
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.display = display_;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display_);
+  event.xkey.time = CurrentTime;
+  event.xkey.x = event.xkey.y = 1;
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(display_, symbol);
+  XSendEvent(display_, window, True, KeyPressMask, &event);
+  event.xkey.type = KeyRelease;
+  XSendEvent(display_, window, True, KeyReleaseMask, &event);
+  sync();
+}
+
+Capture X11Session::capture(XWindowId window) {
+  IgnoreGoneWindows guard(display_);
+  Capture capture;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return capture;
+  XImage* image = XGetImage(display_, window, 0, 0, attributes.width, attributes.height,
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return capture;
+  capture.width = attributes.width;
+  capture.height = attributes.height;
+  capture.rgb.resize(static_cast<size_t>(capture.width) * capture.height * 3);
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return uint8_t{0};
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return static_cast<uint8_t>(((pixel >> shift) & top) * 255 / top);
+  };
+  for (int y = 0; y < capture.height; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      uint8_t* out = &capture.rgb[(static_cast<size_t>(y) * capture.width + x) * 3];
+      out[0] = channel(pixel, image->red_mask);
+      out[1] = channel(pixel, image->green_mask);
+      out[2] = channel(pixel, image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
+  return capture;
+}
+
+Capture X11Session::capture_root() { return capture(DefaultRootWindow(display_)); }
+
+bool xdotool_key(XWindowId window, const std::vector<std::string>& keys) {
+  std::string command = "xdotool key --window " + std::to_string(window);
+  for (const auto& key : keys) command += " " + key;
+  command += " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool xdotool_click(int x, int y) {
+  const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                              " click 1 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool wait_until(const std::function<bool()>& condition, const std::function<void()>& between,
+                std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    if (between) between();
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string screenshot_path(const std::string& name) {
+  return std::string(DIALWISE_BUILD_DIR) + "/screenshots/" + name + ".png";
+}
+
+}  // namespace dialwise::testing

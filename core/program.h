@@ -5,8 +5,12 @@
 
 namespace dialwise {
 
-// Runs the whole program; always returns exit code 0.
+// main(): sets up the window and runs the program; always returns exit code 0.
 int main_program(int argc, char** argv);
+
+// The main program's steps on the installed screen and error box: the version
+// facility, the icon, CRLF, the working directory, INIT, MAIN, and the end.
+void run_program();
 
 // Start screen, command line, meter connection, logs and the screen of the mode.
 // -1 when the main loop is to run, 0 when the program must end.
@@ -14,5 +18,17 @@ int16_t INIT();
 
 // The polling loop, until Esc.
 void MAIN();
+
+// When the pass after one due at `due` and started at `now` is due: 50 ms after this
+// one was due, or 50 ms from now when it started more than 32 ms late.
+int64_t next_pass_due(int64_t due, int64_t now);
+
+// Closes what is still open: the web listener, the meter port, the logs.
+void close_everything();
+
+// Whether the system's version-information facility loaded (always on Linux; tests
+// replace it to see the error box at start).
+using VersionFacilityLoader = bool (*)();
+void use_version_facility_loader(VersionFacilityLoader loader);  // nullptr: the real one
 
 }  // namespace dialwise

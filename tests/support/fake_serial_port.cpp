@@ -56,6 +56,15 @@ int FakeSerialPort::write_byte(unsigned char byte) {
   if (!is_open) return kBadFileNameOrNumber;
   if (failing_writes.count(call) != 0) return write_error;
   written.push_back(static_cast<char>(byte));
+  // A command is complete with its CR LF: a meter that knows it answers at once.
+  if (written.size() >= 2 && written.compare(written.size() - 2, 2, "\r\n") == 0) {
+    const size_t start = written.rfind("\r\n", written.size() - 3);
+    const std::string command =
+        written.substr(start == std::string::npos ? 0 : start + 2,
+                       written.size() - 2 - (start == std::string::npos ? 0 : start + 2));
+    const auto reply = replies.find(command);
+    if (reply != replies.end()) arrive(reply->second);
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class FakeSerialPort final : public platform::SerialPort {
   void arrive_after(int64_t delay_ms, const std::string& bytes);
   // Bytes arrived but not read yet (scheduled ones not counted).
   std::string queued() const { return arrived_; }
+
+  // Answers: when a command and its CR LF have been written, its reply arrives.
+  std::map<std::string, std::string> replies;
 
   // Script of failures.
   int open_error = 0;                 // open returns this (0: opens)

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/rounding.h"
+
 namespace dialwise {
 namespace {
 
@@ -117,9 +119,7 @@ double read_number(std::string_view text) {
 int16_t to_option_integer(double value) {
   const double single = static_cast<float>(value);
   if (!std::isfinite(single)) return 0;
-  double whole = std::floor(single);
-  const double fraction = single - whole;  // exact: single has at most 24 significant bits
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0)) whole += 1;
+  const double whole = round_half_even(single);
   if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
     return 0;
   }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "core/rounding.h"
+
 namespace dialwise {
 namespace {
 
@@ -58,14 +60,6 @@ TextPositions one_line_positions(int w, int h, const FontHeights& f, double unit
 }
 
 }  // namespace
-
-double round_half_even(double x) {
-  const double below = std::floor(x);
-  const double fraction = x - below;
-  if (fraction > 0.5) return below + 1;
-  if (fraction < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
-}
 
 int16_t aspect_ratio(int width, int height) {
   return position(static_cast<double>(width) / height);

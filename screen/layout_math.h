@@ -45,9 +45,6 @@ struct TextPositions {
   bool operator==(const TextPositions&) const = default;
 };
 
-// Nearest integer, halves to the even neighbour, whatever the FPU rounding mode.
-double round_half_even(double x);
-
 // R: width / height narrowed to single precision, rounded, as a 16-bit integer.
 int16_t aspect_ratio(int width, int height);
 

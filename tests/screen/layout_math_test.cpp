@@ -1,5 +1,6 @@
 // The layout arithmetic on the surfaces where rounding and the layout thresholds bite.
 #include "screen/layout_math.h"
+#include "core/rounding.h"
 
 #include <gtest/gtest.h>
 

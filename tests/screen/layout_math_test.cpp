@@ -1,8 +1,9 @@
 // The layout arithmetic on the surfaces where rounding and the layout thresholds bite.
 #include "screen/layout_math.h"
-#include "core/rounding.h"
 
 #include <gtest/gtest.h>
+
+#include "core/rounding.h"
 
 namespace dialwise {
 namespace {

@@ -273,6 +273,19 @@ TEST_F(WebServerRun, ClientsThatLeaveEarlyNeitherEndNorStallTheProgram) {
   EXPECT_EQ(web_.run().error_output(), "");
 }
 
+TEST(WebServerBeforeReadings, PageHasEmptyBlocksUntilTheFirstReading) {
+  WebProgram web(meter_options({"--stdin"}, true));  // the meter stays quiet
+  ASSERT_TRUE(web.started());
+  ASSERT_TRUE(web.wait_for_listener());
+  const Answer answer = split_answer(http_exchange(web.port(), kGet));
+  EXPECT_EQ(answer.head, head_of_200(answer.body.size()));
+  EXPECT_NE(answer.body.find("<br><hr><div class='val1'></div><div class='unit1'> </div><br><hr>"
+                             "<div class='val2'></div><div class='unit2'> </div><br><hr>"
+                             "</body></html>"),
+            std::string::npos)
+      << answer.body;
+}
+
 TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   const int port = free_local_port();
   ASSERT_NE(port, 0);

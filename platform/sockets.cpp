@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -68,8 +69,11 @@ class RealSockets final : public Sockets {
     const int fd = descriptor_of(connection);
     if (fd < 0) return bytes;
     char buffer[16384];
-    for (;;) {
-      const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    // The server only asks whether anything came; a client that keeps sending must not
+    // hold the loop or fill memory, so one read takes at most kMaxRequestBytes.
+    while (bytes.size() < kMaxRequestBytes) {
+      const size_t room = std::min(sizeof buffer, kMaxRequestBytes - bytes.size());
+      const ssize_t got = ::recv(fd, buffer, room, MSG_DONTWAIT);
       if (got > 0) {
         bytes.append(buffer, static_cast<size_t>(got));
       } else if (got < 0 && errno == EINTR) {

@@ -2,9 +2,13 @@
 // stands for none or failure. No operation raises an error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace dialwise::platform {
+
+// One read takes at most this much of a request.
+constexpr size_t kMaxRequestBytes = 1 << 20;
 
 class Sockets {
  public:
@@ -13,7 +17,8 @@ class Sockets {
   virtual int open_listener(int port) = 0;
   // One pending connection, non-blocking; 0 when none is pending.
   virtual int accept(int listener) = 0;
-  // Every byte that has arrived and not been read yet, without waiting.
+  // Every byte that has arrived and not been read yet (up to kMaxRequestBytes),
+  // without waiting.
   virtual std::string read_available(int connection) = 0;
   // Sends until all is handed over; the first failed send drops the rest.
   virtual void write_all(int connection, const std::string& bytes) = 0;

@@ -74,6 +74,18 @@ TEST_F(SocketsTest, OneReadTakesEverythingThatHasArrived) {
   net_.close(connection);
 }
 
+TEST_F(SocketsTest, AClientThatKeepsSendingGivesOneBoundedRead) {
+  LoopbackClient client(port_);
+  const int connection = accept_soon(net_, listener_);
+  ASSERT_NE(connection, 0);
+  // More than one read may take is already waiting, and more keeps coming.
+  const std::string chunk(256 * 1024, 'x');
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(client.send_text(chunk));
+  usleep(100000);
+  EXPECT_EQ(net_.read_available(connection).size(), kMaxRequestBytes);
+  net_.close(connection);
+}
+
 TEST_F(SocketsTest, LargeWriteDeliversWhatTheKernelTakesWithoutWaiting) {
   LoopbackClient client(port_);
   const int connection = accept_soon(net_, listener_);

@@ -23,7 +23,7 @@ sockaddr_in address_of(const char* ip, int port) {
 }  // namespace
 
 int hold_port(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   const sockaddr_in address = address_of("0.0.0.0", port);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -50,7 +50,7 @@ int free_local_port() {
 }
 
 LoopbackClient::LoopbackClient(int port) {
-  fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
   const sockaddr_in address = address_of("127.0.0.1", port);
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {

@@ -291,8 +291,6 @@ TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   ASSERT_NE(port, 0);
   const int holder = hold_port(port);
   ASSERT_GE(holder, 0);
-  // Another program holds it, not the one under test: it must not inherit the socket.
-  ASSERT_EQ(fcntl(holder, F_SETFD, FD_CLOEXEC), 0);
   WebProgramOptions options = meter_options({"--rate", "10"});
   options.port = port;
   WebProgram web(options);

@@ -1,6 +1,6 @@
 // The reading log and the CSV file: created at start with one time stamp, then one
-// log line and one CSV record per reading. Each half log line and each record is one
-// write(2), so a program killed mid-reading never leaves a torn piece behind.
+// log line and one CSV record per reading. Each log line and each record is one
+// write(2), so a program killed mid-reading never leaves a torn line behind.
 #include "screen/reading_logs.h"
 
 #include <string>
@@ -38,15 +38,34 @@ void create(LogFile& file, const std::string& name) {
   }
 }
 
+std::string writing_step(const LogFile& file) {
+  return std::string("Writing ") + file.what + " " + file.name;
+}
+
 // A file that failed to open answers every write with "Bad file name or number".
 void write_piece(const LogFile& file, const std::string& bytes) {
-  const std::string step = std::string("Writing ") + file.what + " " + file.name;
   if (file.handle == 0) {
-    raise_error(kBadFileNameOrNumber, step);
+    raise_error(kBadFileNameOrNumber, writing_step(file));
     return;
   }
   const int error = platform::files().write(file.handle, bytes);
-  if (error != 0) raise_error(error, step);
+  if (error != 0) raise_error(error, writing_step(file));
+}
+
+// The two halves of a log line go to the file in one write, so a program killed
+// between them can't leave half a line behind. When that write fails, the halves
+// still count as two writes: the first half's error is reported, then the second
+// half is tried on its own.
+void write_log_line(const std::string& start, const std::string& values) {
+  if (g_log.handle == 0) {
+    write_piece(g_log, start);
+    write_piece(g_log, values);
+    return;
+  }
+  const int error = platform::files().write(g_log.handle, start + values);
+  if (error == 0) return;
+  raise_error(error, writing_step(g_log));
+  write_piece(g_log, values);
 }
 
 // The date and the time are each read from the clock when used.
@@ -66,8 +85,8 @@ void open_reading_logs() {
 void write_log_records() {
   const std::string date = date_now();
   const std::string time = time_now();
-  write_piece(g_log, log_line_start(date, time));
-  write_piece(g_log, log_line_values(APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+  write_log_line(log_line_start(date, time),
+                 log_line_values(APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
 
   // Wraps to the negative numbers after 2^31 - 1 records instead of overflowing.
   CSV_ROW = static_cast<int32_t>(static_cast<uint32_t>(CSV_ROW) + 1u);

@@ -114,7 +114,7 @@ TEST_F(ScreenUpdateTest, FlagZeroDrawsTheSameAndWritesNoRecord) {
   calls().clear();
   SCREENUPDATE(-1);
   EXPECT_EQ(calls(), redraw);
-  EXPECT_EQ(files.files.writes.size(), header_writes + 3);  // two log halves, one record
+  EXPECT_EQ(files.files.writes.size(), header_writes + 2);  // the log line, the record
   EXPECT_EQ(CSV_ROW, 1);
   close_reading_logs();
 }

@@ -83,10 +83,9 @@ TEST_F(ReadingLogsTest, WorkedExampleLineAndRecordEachInOneWrite) {
   EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
   EXPECT_EQ(CSV_ROW, 1);
   const auto& w = files.files.writes;
-  ASSERT_EQ(w.size(), 4u);  // the header, two log halves, one record
-  EXPECT_EQ(w[1], std::make_pair(std::string(kLog), std::string("12-13-2025 15:45:02  ")));
-  EXPECT_EQ(w[2].first, kLog);
-  EXPECT_EQ(w[3].first, kCsv);
+  ASSERT_EQ(w.size(), 3u);  // the header, the whole log line, one record
+  EXPECT_EQ(w[1], std::make_pair(std::string(kLog), log()));
+  EXPECT_EQ(w[2].first, kCsv);
 }
 
 TEST_F(ReadingLogsTest, ReadingShapes) {
@@ -190,7 +189,9 @@ TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsW
 TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
   open_reading_logs();
   reading("+1.2345", "mV", "DC", "", "", "");
-  files.files.write_results = {75, 0, 0, 0, 0, 70};  // first half line; second record
+  // The first log line fails as a whole, then its second half goes alone; the second
+  // reading's record fails.
+  files.files.write_results = {75, 0, 0, 0, 70};
   write_log_records();
   write_log_records();
   EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #75 - meter45",

@@ -220,6 +220,11 @@ void X11Session::resize(XWindowId window, int width, int height) {
   sync();
 }
 
+void X11Session::move(XWindowId window, int x, int y) {
+  XMoveWindow(display_, window, x, y);
+  sync();
+}
+
 void X11Session::send_delete_window(XWindowId window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -66,6 +66,8 @@ class X11Session {
 
   // As a window manager does when the user drags the window's border.
   void resize(XWindowId window, int width, int height);
+  // As a window manager does when the user drags the window by its title bar.
+  void move(XWindowId window, int x, int y);
   // As a window manager does when the user clicks the close button.
   void send_delete_window(XWindowId window);
   // A key press and release sent to the window (key names as xdotool's: "Escape").

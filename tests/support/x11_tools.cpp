@@ -93,6 +93,9 @@ void put_chunk(std::vector<uint8_t>& out, const char* kind, const std::vector<ui
 }  // namespace
 
 Rgb Capture::at(int x, int y) const {
+  // Outside the picture (or no picture: a window partly off screen gives none) there
+  // is nothing to see; a test then fails on the colour, not on a crash.
+  if (x < 0 || y < 0 || x >= width || y >= height) return {1, 2, 3};
   const size_t i = (static_cast<size_t>(y) * width + x) * 3;
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }

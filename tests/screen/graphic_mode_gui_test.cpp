@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -266,9 +267,14 @@ class GraphicMode : public ::testing::Test {
     ASSERT_TRUE(font.ok()) << kDigitFont;
   }
 
-  // Starts the program on a simulator fed line by line, and waits until it runs.
-  void start(ProgramOptions options = {}) {
-    sim.emplace(std::vector<std::string>{"--stdin", "--rate", "20"}, /*stdin_pipe=*/true);
+  // Starts the program on the simulator.
+  // A simulator fed line by line, or one that repeats a line of a file.
+  void start(ProgramOptions options = {}, const std::string& line_file = "") {
+    if (line_file.empty()) {
+      sim.emplace(std::vector<std::string>{"--stdin", "--rate", "20"}, /*stdin_pipe=*/true);
+    } else {
+      sim.emplace(std::vector<std::string>{"--file", line_file, "--rate", "20"});
+    }
     ASSERT_FALSE(sim->device().empty());
     options.args = {sim->device(), "-nolog"};
     run.emplace(std::move(options));
@@ -362,19 +368,19 @@ TEST_F(GraphicMode, DigitsEndAtTheirRightEdgeAndStayInsideTheWindowInEveryLayout
 }
 
 TEST_F(GraphicMode, BackToATallWindowTheReadingsAreStackedAgain) {
-  start();
-  ASSERT_TRUE(run->wait_for_title(" | "));
+  // A reading in every pass of the loop, so a frame of the old layout is often shown
+  // (and reshapes the window to its shape) between a resize and the rebuild.
+  TempDir dir;
+  const std::string lines = dir.path() + "/mains.txt";
+  std::ofstream(lines) << kMains.line << "\r\n";
+  start({}, lines);
+  ASSERT_TRUE(run->wait_for_title(kMains.title_part));
   const WindowPlace first = run->x().place(run->wait_for_window());
-  send(kMains);
-  // Back and forth between a banner and the first size; readings keep coming, so a
-  // frame of the old layout is often shown before the rebuild.
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     resize(1100, 140);
-    send(kMains);
     expect_reading_shown(kMains, 1100, 140);
     resize(first.width, first.height);
-    send(kMains);
     expect_reading_shown(kMains, first.width, first.height);
   }
 }

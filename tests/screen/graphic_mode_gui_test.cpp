@@ -182,6 +182,16 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
   };
   const int w = shot.width;
   const int h = shot.height;
+  // The surface has the window's size, so the window shows its pixels unblended:
+  // green on black and nothing else.
+  int other_colours = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = shot.at(x, y);
+      if (!(c == kPalette16[0] || c == kPalette16[2])) ++other_colours;
+    }
+  }
+  expect(other_colours == 0, std::to_string(other_colours) + " pixels neither black nor green");
   const Layout layout = layout_of(w, h);
   const TextPositions& at = layout.at;
   const bool one_line = layout.kind != LayoutKind::stacked;
@@ -214,9 +224,12 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
     expect(ink.box_left >= 0, name + " value's box starts left of the window at " +
                                   std::to_string(ink.box_left));
     // The value's rows, from its own left neighbour (the window's edge, or the
-    // primary reading's unit column) to its unit.
-    const int from = (&d == &displays[1] && one_line) ? ink.left - w / 50 : 0;
-    const GreenArea digits = green_in(shot, from, d.unit_x, d.value_y, d.value_y + d.value_size);
+    // primary reading's unit column) to its unit. In the one-line layouts the
+    // secondary value is looked for in every row: it must turn up beside the primary.
+    const bool beside = &d == &displays[1] && one_line;
+    const int from = beside ? ink.left - w / 50 : 0;
+    const GreenArea digits = beside ? green_in(shot, from, d.unit_x, 0, h)
+                                    : green_in(shot, from, d.unit_x, d.value_y, d.value_y + d.value_size);
     expect(digits.any, name + " value: no green digits");
     if (!digits.any) continue;
     const std::string seen = " (seen " + std::to_string(digits.left) + ".." +
@@ -227,13 +240,16 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
     expect(std::abs(digits.left - ink.left) <= 2, name + " value does not start where its width says" + seen);
     if (&d == &displays[0]) primary_digits = digits;
 
-    // The unit beside the value, and the mode one line lower.
-    const int unit_columns = d.unit_x + 4 * d.unit_size;
-    const GreenArea unit = green_in(shot, d.unit_x - 2, unit_columns, d.unit_y, d.unit_y + d.unit_size);
+    // The unit right of the value's edge, starting at its own X, and the mode one
+    // line lower.
+    const int unit_columns = d.unit_x + 2 * d.unit_size;  // short of the secondary value
+    const GreenArea unit = green_in(shot, d.value_x, unit_columns, d.unit_y, d.unit_y + d.unit_size);
     expect(unit.any, name + " unit: nothing drawn at " + std::to_string(d.unit_x) + "," +
                          std::to_string(d.unit_y));
-    expect(!unit.any || unit.left > d.value_x, name + " unit is not right of the value");
-    const GreenArea mode = green_in(shot, d.unit_x - 2, unit_columns, d.unit_y + d.unit_size,
+    expect(!unit.any || (unit.left >= d.unit_x && unit.left <= d.unit_x + d.unit_size / 2),
+           name + " unit does not start at " + std::to_string(d.unit_x) + " (seen " +
+               std::to_string(unit.left) + ")");
+    const GreenArea mode = green_in(shot, d.value_x, unit_columns, d.unit_y + d.unit_size,
                                     d.unit_y + 2 * d.unit_size);
     expect(mode.any == !d.mode.empty(), name + " mode: " + (d.mode.empty() ? "drawn" : "missing"));
 
@@ -241,7 +257,7 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
       // Stacked: the secondary reading stands wholly above the primary one. One line:
       // both share the rows, the secondary one right of the primary one.
       if (one_line) {
-        expect(digits.top >= d.value_y && primary_digits->top >= d.value_y &&
+        expect(digits.top < primary_digits->bottom && digits.bottom > primary_digits->top &&
                    digits.left > primary_digits->right,
                "the two readings are not on one line");
       } else {

@@ -79,7 +79,6 @@ void GlutBackend::start_glut() {
     std::fputs("dialwise: cannot open the X display (is DISPLAY set?)\n", stderr);
     throw ProgramEnd{};
   }
-  XCloseDisplay(probe);
   // freeglut takes its options from the arguments it is given: it gets a made-up
   // command line, so the program's own arguments stay untouched.
   static char name[] = "dialwise";
@@ -89,6 +88,10 @@ void GlutBackend::start_glut() {
   // The close button ends the program through its own path (files and port closed).
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+  // The probe closes only now: an X server (Xvfb 21 for one) may drop a connection
+  // that opens in the instant after another one closed, and freeglut would then
+  // end the process.
+  XCloseDisplay(probe);
   g_glut_started = true;
 }
 
@@ -113,14 +116,20 @@ void GlutBackend::create_window(WindowSize size) {
   client_ = size;
   last_set_ = size;
   size_pending_ = true;
+  requested_.clear();
   x_window::set_process_id(display_, xwindow_);
   x_window::set_utf8_title(display_, xwindow_, cp437_to_utf8(title_));
   if (icon_wanted_) apply_icon();
 }
 
 void GlutBackend::request_size(WindowSize size) {
+  constexpr size_t kRememberedRequests = 4;
+  // A size the window has (or is about to have) anyway brings no change to wait for.
+  const WindowSize coming = requested_.empty() ? client_ : requested_.back();
+  if (!(size == coming)) requested_.push_back(size);
+  if (requested_.size() > kRememberedRequests) requested_.pop_front();
   last_set_ = size;
-  size_pending_ = !(size == client_);
+  size_pending_ = !requested_.empty();
   make_current();
   glutReshapeWindow(size.width, size.height);
 }
@@ -251,12 +260,26 @@ void GlutBackend::show_message(const std::string& title, const std::string& mess
   make_current();
 }
 
+bool GlutBackend::program_asked_for(WindowSize size) {
+  for (auto it = requested_.begin(); it != requested_.end(); ++it) {
+    if (*it == size) {
+      requested_.erase(requested_.begin(), it + 1);  // the ones before it are done too
+      return true;
+    }
+  }
+  // The user's change: what the program asked for before it no longer matters (at
+  // worst a size it asked for later is taken for the user's and rebuilt once more).
+  requested_.clear();
+  return size == last_set_;
+}
+
 void GlutBackend::on_reshape(int width, int height) {
   glViewport(0, 0, width, height);
   client_ = {width, height};
-  size_pending_ = false;
   // Sizes the program asked for are not news to it; any other size is the user's.
-  if (!(client_ == last_set_)) resized_ = true;
+  if (!program_asked_for(client_)) resized_ = true;
+  // No reshape to the surface's shape while a size of the program's own is on its way.
+  size_pending_ = !requested_.empty();
 }
 
 void GlutBackend::on_display() {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,7 @@ class GlutBackend final : public Backend {
   void make_current();
   void create_window(WindowSize size);
   void request_size(WindowSize size);
+  bool program_asked_for(WindowSize size);
   void apply_title();
   void apply_icon();
   void draw_picture();
@@ -90,6 +92,10 @@ class GlutBackend final : public Backend {
   WindowSize client_;      // the client size last reported
   WindowSize last_set_;    // the size the program last gave the window
   bool size_pending_ = false;
+  // Sizes the program asked for whose change has not been seen yet, oldest first.
+  // Two can be on their way at once (a reshape to the surface's shape, then a new
+  // surface at the user's size): neither is the user's doing when it arrives.
+  std::deque<WindowSize> requested_;
   bool resized_ = false;
   bool close_requested_ = false;
   bool modal_ = false;     // a message box is up

@@ -142,7 +142,19 @@ bool Capture::write_png(const std::string& path) const {
   return static_cast<bool>(file);
 }
 
-X11Session::X11Session() : display_(XOpenDisplay(nullptr)) {}
+// An X server (Xvfb 21 for one) under load may drop a connection that opens in the
+// instant after another client left, as when one test program follows another:
+// ask again a few times before taking the display for absent.
+static Display* open_display_patiently() {
+  constexpr int kTries = 10;
+  for (int attempt = 1;; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (attempt == kTries || std::getenv("DISPLAY") == nullptr) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+X11Session::X11Session() : display_(open_display_patiently()) {}
 
 X11Session::~X11Session() {
   if (display_ != nullptr) XCloseDisplay(display_);

@@ -38,7 +38,7 @@ void ScreenFacility::text_grid(int columns, int rows) {
   screen_surface_ = 0;
   grid_made_ = true;
   grid_shown_ = false;
-  backend_.screen_changed(8 * columns, grid_.cell_height() * rows);
+  window_takes_size(8 * columns, grid_.cell_height() * rows);
 }
 
 void ScreenFacility::color(int foreground) {
@@ -145,7 +145,7 @@ int32_t ScreenFacility::new_surface(int width, int height) {
   surfaces_[handle] = std::move(surface);
   screen_surface_ = handle;
   surface_changed_ = true;  // the blank surface is shown until the program draws
-  backend_.screen_changed(width, height);
+  window_takes_size(width, height);
   return handle;
 }
 
@@ -267,9 +267,21 @@ void ScreenFacility::process_events() {
   while (backend_.take_resize(width, height)) {
     if (width < 1 || height < 1) continue;
     reported_client_ = {width, height};
+    window_size_ = {width, height};
     resize_flag_ = true;
   }
   refresh();
+}
+
+void ScreenFacility::window_takes_size(int width, int height) {
+  // A new screen of another size changes the window's size like a user would, so it
+  // is reported too; a screen made at the window's own size is no change.
+  if (window_size_ != std::pair{width, height}) {
+    window_size_ = {width, height};
+    reported_client_ = window_size_;
+    resize_flag_ = true;
+  }
+  backend_.screen_changed(width, height);
 }
 
 bool ScreenFacility::ready() {

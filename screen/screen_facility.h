@@ -81,6 +81,7 @@ class ScreenFacility final : public Screen {
   // window, takes a resize report and refreshes the screen when it changed.
   void process_events();
   void refresh();
+  void window_takes_size(int width, int height);  // the backend shows the new screen
   Surface* screen_surface();
   // The screen's surface, or error 5 (and nullptr) while the text grid is the screen.
   Surface* surface_for(const char* step);
@@ -103,6 +104,7 @@ class ScreenFacility final : public Screen {
   bool presented_ = false;  // from the first present() on only presented frames are shown
 
   std::optional<std::pair<int, int>> reported_client_;
+  std::pair<int, int> window_size_{0, 0};  // the client size, as last set or reported
   bool resize_flag_ = false;
 };
 

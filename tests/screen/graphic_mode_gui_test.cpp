@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rounding.h"
 #include "screen/layout_math.h"
 #include "tests/support/meter_sim.h"
 #include "tests/support/program_run.h"
@@ -448,12 +449,14 @@ TEST_F(GraphicMode, WithoutTheDigitFontEachUseOfItAsksAndYesGoesOn) {
         nullptr, seconds(20));
   };
 
-  // The rebuild of the stacked layout measures the digit fonts four times (the margin
-  // twice, then each value's top), then the first frame selects each digit font once.
-  ASSERT_TRUE(answer_until([&] { return run->title().find(" | ") != std::string::npos; }))
-      << boxes << " boxes";
-  EXPECT_FALSE(wait_until([&] { return reports() > 6; }, nullptr, std::chrono::milliseconds(300)));
-  EXPECT_EQ(boxes, 6);
+  // Two rebuilds of the stacked layout: INIT's, and the first pass's (the graphic
+  // screen changed the window's size). Each measures the digit fonts four times (the
+  // margin twice, then each value's top), then its frame selects each digit font once.
+  ASSERT_TRUE(answer_until([&] {
+    return reports() >= 12 && run->title().find(" | ") != std::string::npos;
+  })) << boxes << " boxes";
+  EXPECT_FALSE(wait_until([&] { return reports() > 12; }, nullptr, std::chrono::milliseconds(300)));
+  EXPECT_EQ(boxes, 12);
   // Each reading asks twice more, and the program goes on with it.
   for (const Reading* reading : {&kVolts, &kMains}) {
     const int before = boxes;
@@ -472,8 +475,8 @@ TEST_F(GraphicMode, WithoutTheDigitFontEachUseOfItAsksAndYesGoesOn) {
   for (size_t at = errors.find("selecting font 0"); at != std::string::npos;
        at = errors.find("selecting font 0", at + 1))
     ++selecting;
-  EXPECT_EQ(measuring, 4u);
-  EXPECT_EQ(selecting, 6u);
+  EXPECT_EQ(measuring, 8u);
+  EXPECT_EQ(selecting, 8u);
   EXPECT_NE(errors.find("Invalid handle"), std::string::npos);
   run->screenshot("graphic_without_digit_font");
   EXPECT_TRUE(run->running());

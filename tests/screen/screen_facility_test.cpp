@@ -107,8 +107,12 @@ TEST_F(ScreenFacilityTest, SurfaceIsShownByItselfOnlyUntilTheFirstPresent) {
 
 TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
   facility.new_surface(640, 480);
-  EXPECT_EQ(facility.client_width(), 640);  // before any report: the screen's size
+  // The window took the new screen's size: a change like any other, reported once.
+  EXPECT_TRUE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 640);
   EXPECT_EQ(facility.client_height(), 480);
+  EXPECT_FALSE(facility.resized());
+  facility.new_surface(640, 480);  // the same size is no change
   EXPECT_FALSE(facility.resized());
 
   backend.resizes = {{700, 500}, {800, 600}};
@@ -117,12 +121,17 @@ TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
   EXPECT_EQ(facility.client_width(), 800);
   EXPECT_EQ(facility.client_height(), 600);
   EXPECT_FALSE(facility.resized());
+  facility.new_surface(800, 600);  // rebuilt at the user's size: no further report
+  EXPECT_FALSE(facility.resized());
 
-  facility.new_surface(1024, 768);
-  EXPECT_EQ(facility.client_width(), 800);  // the last report, not the new screen
-  backend.resizes = {{0, 0}};               // a window with no client area
+  backend.resizes = {{0, 0}};  // a window with no client area
   EXPECT_FALSE(facility.resized());
   EXPECT_EQ(facility.client_width(), 800);
+
+  facility.text_grid(57, 12);
+  EXPECT_TRUE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 456);
+  EXPECT_EQ(facility.client_height(), 192);
 }
 
 TEST_F(ScreenFacilityTest, ClosingTheWindowEndsTheProgramFromEveryPoll) {

@@ -79,18 +79,27 @@ bool red_background(const Capture& shot) {
 // The failure screen: red all over, the two yellow lines in rows 5 and 7 at
 // columns 15 and 12, nothing else; the title still says "connecting...".
 void expect_meter_not_found(ProgramRun& run, const std::string& port, const std::string& shot) {
+  std::vector<std::string> expected(kRows + 1, std::string(kColumns, ' '));
+  expected[5] = expected_pattern(15, "Fluke Not Found on " + port + " !");
+  expected[7] = expected_pattern(12, "Please check port and try again");
+  auto shows_it = [&](const Capture& picture) {
+    if (!red_background(picture) || picture.height != kRows * kCellHeight) return false;
+    for (int row = 1; row <= kRows; ++row) {
+      if (yellow_pattern(picture, row) != expected[row]) return false;
+    }
+    return true;
+  };
   Capture picture;
-  ASSERT_TRUE(wait_until([&] { return red_background(picture = run.screenshot(shot)); }, [] {}))
-      << "no red screen";
-  ASSERT_EQ(picture.height, kRows * kCellHeight);
-  EXPECT_EQ(run.title(), "dialwise (" + port + " connecting...)");
-  for (int row = 1; row <= kRows; ++row) {
-    std::string expected(kColumns, ' ');
-    if (row == 5) expected = expected_pattern(15, "Fluke Not Found on " + port + " !");
-    if (row == 7) expected = expected_pattern(12, "Please check port and try again");
-    EXPECT_EQ(yellow_pattern(picture, row), expected) << "row " << row;
+  const bool shown = wait_until(
+      [&] { return shows_it(picture = run.x().capture_on_top(run.wait_for_window())); }, [] {});
+  picture.write_png(screenshot_path(shot));
+  EXPECT_TRUE(shown) << "no red screen with the two lines";
+  if (!shown && picture.height == kRows * kCellHeight) {
+    for (int row = 1; row <= kRows; ++row) {
+      EXPECT_EQ(yellow_pattern(picture, row), expected[row]) << "row " << row;
+    }
   }
-  EXPECT_EQ(picture.at(20, 150), kRed);
+  EXPECT_EQ(run.title(), "dialwise (" + port + " connecting...)");
 }
 
 void expect_key_ends_without_files(ProgramRun& run) {
@@ -118,7 +127,7 @@ TEST(MeterLink, ADeviceThatNeverAnswersGetsTenQuestionsThenTheRedScreen) {
   int most_dots = 0;
   wait_until(
       [&] {
-        const Capture picture = run.x().capture(run.wait_for_window(milliseconds(0)));
+        const Capture picture = run.x().capture_on_top(run.wait_for_window(milliseconds(0)));
         if (picture.width == 0 || red_background(picture)) return picture.width != 0;
         int dots = 0;
         for (int column = first_dot; column <= kColumns; ++column) {

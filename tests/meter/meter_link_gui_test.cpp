@@ -142,6 +142,41 @@ TEST(MeterLink, ADeviceThatNeverAnswersGetsTenQuestionsThenTheRedScreen) {
   expect_key_ends_without_files(run);
 }
 
+TEST(MeterLink, WhatTheMeterAnswersDecidesTheIdentification) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::optional<std::string> ident;  // nullopt: no meter found
+  };
+  const Case cases[] = {
+      {"a control byte ends it", {"--ident", "FLUKE, 45, 0\t1.6"}, " 45, 0"},
+      {"the maker alone", {"--ident", "FLUKE, "}, " "},
+      {"bytes above 127 stay", {"--ident", "FLUKE, 45 \xE6\xEA"}, " 45 \xE6\xEA"},
+      {"a stale answer waits in the port", {"--noise-before-idn"}, kIdent},
+      {"the answer comes after 150 ms", {"--delay", "150"}, kIdent},
+      {"the maker not in capitals", {"--ident", "Fluke, 45"}, std::nullopt},
+      {"no space after the comma", {"--ident", "FLUKE,45"}, std::nullopt},
+      {"the answer comes after 3 s", {"--delay", "3000"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeterSim sim(c.options);
+    ASSERT_FALSE(sim.device().empty());
+    ProgramRun run(program({sim.device()}));
+    if (c.ident) {
+      const std::string title = "dialwise (" + sim.device() + ")" + *c.ident + " | ";
+      EXPECT_TRUE(wait_until([&] { return run.title() == title; }, [] {}, seconds(10)))
+          << run.title();
+      run.key("Escape");
+      EXPECT_EQ(run.wait_exit(), 0);
+    } else {
+      ASSERT_NE(run.wait_for_window(), 0u);
+      expect_meter_not_found(run, sim.device(), "meter_link_not_a_fluke");
+      expect_key_ends_without_files(run);
+    }
+  }
+}
+
 // Waits until the main window's title is exactly the text.
 bool wait_for_exact_title(ProgramRun& run, const std::string& title) {
   return wait_until([&] { return run.title() == title; }, [] {}, seconds(10));

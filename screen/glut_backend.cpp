@@ -85,6 +85,10 @@ void GlutBackend::start_glut() {
   static char* argv[] = {name, nullptr};
   int argc = 1;
   glutInit(&argc, argv);
+  // The probe goes only now: an X server that sees a client leave and the next one
+  // arrive in the same instant may drop the newcomer (Xvfb does, now and then), and
+  // freeglut would then end the process.
+  XCloseDisplay(probe);
   // The close button ends the program through its own path (files and port closed).
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);

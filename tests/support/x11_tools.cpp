@@ -269,6 +269,18 @@ void X11Session::send_key(XWindowId window, const std::string& key_name) {
   sync();
 }
 
+Capture X11Session::capture_on_top(XWindowId window) {
+  XGrabServer(display_);
+  {
+    IgnoreGoneWindows guard(display_);
+    XRaiseWindow(display_, window);
+  }
+  Capture picture = capture(window);
+  XUngrabServer(display_);
+  sync();
+  return picture;
+}
+
 Capture X11Session::capture(XWindowId window) {
   IgnoreGoneWindows guard(display_);
   Capture capture;

@@ -75,6 +75,10 @@ class X11Session {
 
   Capture capture(XWindowId window);  // what the window shows
   Capture capture_root();             // the whole screen
+  // What the window shows with nothing above it: windows of tests that run beside
+  // this one may cover it, and a plain capture shows what is on top. The window is
+  // raised and read while the server serves nobody else.
+  Capture capture_on_top(XWindowId window);
 
  private:
   struct _XDisplay* display_ = nullptr;

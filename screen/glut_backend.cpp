@@ -92,10 +92,6 @@ void GlutBackend::start_glut() {
   // The close button ends the program through its own path (files and port closed).
   glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
   glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-  // The probe closes only now: an X server (Xvfb 21 for one) may drop a connection
-  // that opens in the instant after another one closed, and freeglut would then
-  // end the process.
-  XCloseDisplay(probe);
   g_glut_started = true;
 }
 

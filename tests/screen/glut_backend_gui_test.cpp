@@ -421,7 +421,8 @@ TEST_F(MessageBoxGui, BoxIsTitledCentredAboveTheMainWindowAndShowsItsText) {
   const XWindowId main_window = wait_for_window("error_box_demo main");
   ASSERT_NE(main_window, 0u);
   EXPECT_EQ(x.wm_name(box), title);
-  EXPECT_EQ(x.net_wm_name(box), title);
+  // The UTF-8 title is set just after the bytes of WM_NAME.
+  EXPECT_TRUE(testing::wait_until([&] { return x.net_wm_name(box) == title; }, nullptr));
 
   const BoxLayout layout = layout_message_box(message, BoxKind::kYesNo);
   const auto place = x.place(box);

@@ -159,7 +159,9 @@ int run(const Options& options, const std::string& program) {
   const int64_t started = now_ms();
   meter.start(started);
   out = meter.take_output(started);
+  const size_t noise = out.size();
   write_some(terminal.master(), out);
+  terminal.wait_until_waiting(noise - out.size(), 1000);
 
   if (!options.link.empty()) {
     if (const std::string error = make_link(options.link, terminal.device()); !error.empty()) {

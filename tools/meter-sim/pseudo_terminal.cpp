@@ -2,6 +2,7 @@
 #include "tools/meter-sim/pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +43,14 @@ std::string PseudoTerminal::open() {
   const int flags = fcntl(master_, F_GETFL);
   if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) return failed("fcntl");
   return {};
+}
+
+void PseudoTerminal::wait_until_waiting(size_t bytes, int limit_ms) {
+  for (int waited = 0; slave_ >= 0 && waited < limit_ms; ++waited) {
+    int waiting = 0;
+    if (ioctl(slave_, FIONREAD, &waiting) != 0 || static_cast<size_t>(waiting) >= bytes) return;
+    usleep(1000);
+  }
 }
 
 void PseudoTerminal::flush_waiting_input() {

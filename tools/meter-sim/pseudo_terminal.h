@@ -19,6 +19,9 @@ class PseudoTerminal {
   std::string open();
   int master() const { return master_; }
   const std::string& device() const { return device_; }
+  // Waits (at most limit_ms) until the program's end holds at least `bytes` unread
+  // bytes: a write to the master reaches the other end a moment later.
+  void wait_until_waiting(size_t bytes, int limit_ms);
   // Throws away what waits for the program: stale lines sent while nobody listened.
   void flush_waiting_input();
   // Closes both ends: the program's port is hung up, as if the adapter were pulled.

@@ -17,8 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
+
 namespace dialwise {
 namespace {
+
+using testing::read_file;
 
 const std::string kFontPath = std::string(DIALWISE_BUILD_DIR) + "/unit.ttf";
 constexpr long kCell = 380;  // font units: every digit, sign, letter and the space
@@ -237,11 +241,6 @@ TEST_F(UnitFont, DecimalPointSitsClearBetweenItsDigitsOnTheBaseline) {
     EXPECT_LT(foot(pixels_of(glyphs[0]), lowest_digit, true), point_left) << pixel_size;
     EXPECT_GT(foot(after, lowest_digit, false), point_right) << pixel_size;
   }
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The build writes the same bytes every time.

@@ -15,22 +15,17 @@
 #include "core/identity.h"
 #include "tests/support/fake_process.h"
 
+#include "tests/support/test_files.h"
+
 namespace dialwise {
 namespace {
+
+using testing::read_file;
+using testing::write_file;
 
 namespace fs = std::filesystem;
 
 const char kBuiltInVersion[] = "25.10.22.5";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string generated_record() {
   return read_file(DIALWISE_BUILD_DIR "/version_record/version_record.bin");

@@ -16,22 +16,17 @@
 #include <random>
 #include <string>
 
+#include "tests/support/test_files.h"
+
 namespace dialwise::platform {
 namespace {
+
+using dialwise::testing::read_file;
+using dialwise::testing::write_file;
 
 namespace fs = std::filesystem;
 
 const char kSection[] = ".dialwise_version";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class TempDir {
  public:

@@ -15,9 +15,12 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_process.h"
 #include "tests/support/fake_screen.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {
+
+using testing::set_reading;
 
 class ScreenUpdateTest : public ::testing::Test {
  protected:
@@ -30,15 +33,6 @@ class ScreenUpdateTest : public ::testing::Test {
     screen.screen.new_surface(800, 600);
     screen.screen.calls.clear();
   }
-  void reading(const char* v1, const char* u1, const char* m1, const char* v2, const char* u2,
-               const char* m2) {
-    APP.VAL1 = v1;
-    APP.UNIT1 = u1;
-    APP.MODE1 = m1;
-    APP.VAL2 = v2;
-    APP.UNIT2 = u2;
-    APP.MODE2 = m2;
-  }
   std::vector<std::string>& calls() { return screen.screen.calls; }
 
   testing::ScopedFakeClock clock;
@@ -50,7 +44,7 @@ class ScreenUpdateTest : public ::testing::Test {
 
 // Text widths on the recording screen are 10 pixels a byte, font heights 20.
 TEST_F(ScreenUpdateTest, DrawsBothDisplaysRightAlignedWithUnitsAndModes) {
-  reading("+1.2345", "mV", "DC", "-10", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "-10", "Hz", "");
   SCREENUPDATE(-1);
   EXPECT_EQ(calls(), (std::vector<std::string>{
                          "title 'meter45 (COM3) FLUKE, 45 | +1.2345mV / -10Hz'",
@@ -85,14 +79,14 @@ TEST_F(ScreenUpdateTest, TitleForms) {
            // The secondary part shows only when there is a secondary unit.
            Case{"+1.0", "V", "+2.0", "", t + " | +1.0V"},
        }) {
-    reading(c.v1, c.u1, "", c.v2, c.u2, "");
+    set_reading(c.v1, c.u1, "", c.v2, c.u2, "");
     SCREENUPDATE(0);
     EXPECT_EQ(screen.screen.last_title, c.title);
   }
 }
 
 TEST_F(ScreenUpdateTest, AReadingWithoutSecondaryDrawsNothingThere) {
-  reading("-0.0012", "V", "AC", "", "", "");
+  set_reading("-0.0012", "V", "AC", "", "", "");
   SCREENUPDATE(-1);
   EXPECT_EQ(calls()[3], "draw_text 490 311 '-0.0012'");
   EXPECT_EQ(calls()[8], "draw_text 640 85 ''");
@@ -104,7 +98,7 @@ TEST_F(ScreenUpdateTest, FlagZeroDrawsTheSameAndWritesNoRecord) {
   APP.LOGGING = -1;
   open_reading_logs();
   const size_t header_writes = files.files.writes.size();
-  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
 
   SCREENUPDATE(0);
   const std::vector<std::string> redraw = calls();
@@ -121,7 +115,7 @@ TEST_F(ScreenUpdateTest, FlagZeroDrawsTheSameAndWritesNoRecord) {
 
 TEST_F(ScreenUpdateTest, LoggingOffWritesNoRecord) {
   APP.LOGGING = 0;
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   SCREENUPDATE(-1);
   EXPECT_TRUE(files.files.writes.empty());
   EXPECT_EQ(CSV_ROW, 0);
@@ -130,7 +124,7 @@ TEST_F(ScreenUpdateTest, LoggingOffWritesNoRecord) {
 TEST_F(ScreenUpdateTest, MissingDigitFontIsReportedTwiceAndDrawingGoesOn) {
   FNT.VAL1FONT = 0;
   FNT.VAL2FONT = 0;
-  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
   SCREENUPDATE(-1);
   ASSERT_EQ(box.box.titles.size(), 2u);
   EXPECT_EQ(box.box.titles[0], "Unhandled Error #258 - dialwise");

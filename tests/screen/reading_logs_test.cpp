@@ -22,9 +22,12 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_process.h"
 #include "tests/support/fake_screen.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {
+
+using testing::set_reading;
 
 constexpr char kLog[] = "meter45_20251213_154502.log";
 constexpr char kCsv[] = "meter45_20251213_154502.csv";
@@ -46,15 +49,6 @@ class ReadingLogsTest : public ::testing::Test {
   }
   void TearDown() override { close_reading_logs(); }
 
-  void reading(const char* v1, const char* u1, const char* m1, const char* v2, const char* u2,
-               const char* m2) {
-    APP.VAL1 = v1;
-    APP.UNIT1 = u1;
-    APP.MODE1 = m1;
-    APP.VAL2 = v2;
-    APP.UNIT2 = u2;
-    APP.MODE2 = m2;
-  }
   std::string log() { return files.files.contents[kLog]; }
   std::string csv() { return files.files.contents[kCsv]; }
   std::vector<std::string> error_titles() { return box.box.titles; }
@@ -76,7 +70,7 @@ TEST_F(ReadingLogsTest, OpeningCreatesBothFilesWithOneStampAndTheCsvHeader) {
 
 TEST_F(ReadingLogsTest, WorkedExampleLineAndRecordEachInOneWrite) {
   open_reading_logs();
-  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
   SCREENUPDATE(-1);
   EXPECT_EQ(log(),
             "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + "+0.0000 Hz" + spaces(6) + "\r\n");
@@ -121,7 +115,7 @@ TEST_F(ReadingLogsTest, ReadingShapes) {
     files.files.contents.clear();
     CSV_ROW = 0;
     open_reading_logs();
-    reading(c.v1, c.u1, "", c.v2, c.u2, "");
+    set_reading(c.v1, c.u1, "", c.v2, c.u2, "");
     write_log_records();
     ASSERT_EQ(c.log_values.size(), 37u);
     EXPECT_EQ(log(), "12-13-2025 15:45:02  " + c.log_values);
@@ -142,7 +136,7 @@ TEST_F(ReadingLogsTest, ACommaFromTheMeterStaysInsideItsField) {
 
 TEST_F(ReadingLogsTest, RecordsAreNumberedFromOne) {
   open_reading_logs();
-  reading("+1", "V", "", "", "", "");
+  set_reading("+1", "V", "", "", "", "");
   for (int i = 0; i < 3; ++i) write_log_records();
   EXPECT_EQ(CSV_ROW, 3);
   EXPECT_NE(csv().find("\r\n 3 ,12-13-2025"), std::string::npos);
@@ -150,7 +144,7 @@ TEST_F(ReadingLogsTest, RecordsAreNumberedFromOne) {
 
 TEST_F(ReadingLogsTest, LoggingOffWritesNothing) {
   APP.LOGGING = 0;
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   SCREENUPDATE(-1);
   SCREENUPDATE(-1);
   EXPECT_TRUE(files.files.created.empty());
@@ -161,7 +155,7 @@ TEST_F(ReadingLogsTest, LoggingOffWritesNothing) {
 TEST_F(ReadingLogsTest, ALogThatCouldNotBeCreatedAnswersEveryWriteWith52) {
   files.files.create_errors[kLog] = 76;
   open_reading_logs();
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   write_log_records();
   EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #76 - meter45",
                                                       "Unhandled Error #52 - meter45",
@@ -175,7 +169,7 @@ TEST_F(ReadingLogsTest, ALogThatCouldNotBeCreatedAnswersEveryWriteWith52) {
 TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsWith52) {
   files.files.create_errors[kCsv] = 70;
   open_reading_logs();
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   write_log_records();
   write_log_records();
   EXPECT_EQ(error_titles(), (std::vector<std::string>{
@@ -188,7 +182,7 @@ TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsW
 
 TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
   open_reading_logs();
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   // The first log line fails as a whole, then its second half goes alone; the second
   // reading's record fails.
   files.files.write_results = {75, 0, 0, 0, 70};
@@ -230,7 +224,7 @@ TEST_F(ReadingLogsTest, EachDateAndTimeReadsTheClockAgain) {
   open_reading_logs();  // the stamp: 15:45:02
   screen.screen.text_grid(57, 10);
   APP.ROWS = 10;
-  reading("+1.2345", "mV", "DC", "", "", "");
+  set_reading("+1.2345", "mV", "DC", "", "", "");
   SCREENUPDATE(-1);
   platform::use_clock(&clock.clock);
   EXPECT_EQ(files.files.created[0], kLog);
@@ -268,7 +262,7 @@ TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
   open_reading_logs();
   const char* values[] = {"+1.2345", "-0.0012", "+10.000"};
   for (const char* v : values) {
-    reading(v, "k\xEA", "", "+50.000", "Hz", "");
+    set_reading(v, "k\xEA", "", "+50.000", "Hz", "");
     write_log_records();
   }
   std::string expected_log;

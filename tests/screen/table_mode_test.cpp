@@ -11,9 +11,12 @@
 #include "screen/reading_display.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_screen.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {
+
+using testing::set_reading;
 
 class TableModeTest : public ::testing::Test {
  protected:
@@ -35,15 +38,6 @@ class TableModeTest : public ::testing::Test {
     s.color(7, 0);
     s.calls.clear();
   }
-  void reading(const char* v1, const char* u1, const char* m1, const char* v2, const char* u2,
-               const char* m2) {
-    APP.VAL1 = v1;
-    APP.UNIT1 = u1;
-    APP.MODE1 = m1;
-    APP.VAL2 = v2;
-    APP.UNIT2 = u2;
-    APP.MODE2 = m2;
-  }
   const TextGrid& grid() { return screen.screen.grid; }
   std::string row(int r) { return grid().row_text(r); }
   static std::string blank() { return std::string(57, ' '); }
@@ -53,7 +47,7 @@ class TableModeTest : public ::testing::Test {
 };
 
 TEST_F(TableModeTest, WorkedExampleRowColumnsAndColours) {
-  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
   SCREENUPDATE(-1);
 
   //                  1        10        20        30        40        50       57
@@ -78,7 +72,7 @@ TEST_F(TableModeTest, WorkedExampleRowColumnsAndColours) {
 }
 
 TEST_F(TableModeTest, CallSequence) {
-  reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
   table_row();
   table_row();
   EXPECT_EQ(screen.screen.calls,
@@ -148,7 +142,7 @@ TEST_F(TableModeTest, RowShapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start(10);
-    reading(c.v1, c.u1, c.m1, c.v2, c.u2, c.m2);
+    set_reading(c.v1, c.u1, c.m1, c.v2, c.u2, c.m2);
     table_row();
     std::string expected = blank();
     expected.replace(1, 20, "12-13-2025  15:45:02");
@@ -160,7 +154,7 @@ TEST_F(TableModeTest, RowShapes) {
 TEST_F(TableModeTest, FourReadingsOnFourRowsScrollUnderTheHeader) {
   start(4);
   for (const char* value : {"+1.0001", "+1.0002", "+1.0003", "+1.0004"}) {
-    reading(value, "V", "DC", "", "", "");
+    set_reading(value, "V", "DC", "", "", "");
     SCREENUPDATE(-1);
   }
   EXPECT_EQ(row(1), kTableHeader);
@@ -173,11 +167,11 @@ TEST_F(TableModeTest, FourReadingsOnFourRowsScrollUnderTheHeader) {
 
 TEST_F(TableModeTest, AFullWidthSecondaryLeavesOneBlankRow) {
   // "+0.0000 mV AC+DC" is 16 characters: it ends exactly in column 57.
-  reading("+1.0001", "V", "DC", "+0.0000", "mV", "AC+DC");
+  set_reading("+1.0001", "V", "DC", "+0.0000", "mV", "AC+DC");
   table_row();
   EXPECT_EQ(row(2).substr(41), "+0.0000 mV AC+DC");
   EXPECT_EQ(ROWPOS, 3);
-  reading("+1.0002", "V", "DC", "", "", "");
+  set_reading("+1.0002", "V", "DC", "", "", "");
   table_row();
   EXPECT_EQ(row(3), blank());
   EXPECT_EQ(row(4).substr(24, 7), "+1.0002");
@@ -185,13 +179,13 @@ TEST_F(TableModeTest, AFullWidthSecondaryLeavesOneBlankRow) {
 
 TEST_F(TableModeTest, AFullWidthSecondaryOnTheLastRowLeavesNoGap) {
   start(4);
-  reading("+1.0001", "V", "DC", "", "", "");
+  set_reading("+1.0001", "V", "DC", "", "", "");
   table_row();
   table_row();
-  reading("+1.0003", "V", "DC", "+0.0000", "mV", "AC+DC");
+  set_reading("+1.0003", "V", "DC", "+0.0000", "mV", "AC+DC");
   table_row();
   EXPECT_EQ(ROWPOS, 4);  // the next row, but at most the region's last
-  reading("+1.0004", "V", "DC", "", "", "");
+  set_reading("+1.0004", "V", "DC", "", "", "");
   table_row();
   EXPECT_EQ(row(3).substr(24, 7), "+1.0003");
   EXPECT_EQ(row(4).substr(24, 7), "+1.0004");

@@ -57,13 +57,6 @@ std::vector<std::string> TempDir::files() const {
   return names;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string only_file_with_suffix(const std::string& directory, const std::string& suffix) {
   std::string found;
   std::error_code ignored;

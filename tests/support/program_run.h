@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tests/support/x11_tools.h"
 
 namespace dialwise::testing {
@@ -30,9 +31,6 @@ class TempDir {
  private:
   std::string path_;
 };
-
-// The whole content of a file; empty when it cannot be read.
-std::string read_file(const std::string& path);
 
 struct ProgramOptions {
   std::vector<std::string> args;             // after the program name

@@ -11,11 +11,13 @@
 #include "core/identity.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_process.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 
-
 namespace {
+
+using testing::set_reading;
 
 using platform::LocalTime;
 
@@ -46,16 +48,6 @@ class ReadingPageTest : public ::testing::Test {
     platform::use_clock(nullptr);
     reset_identity_for_tests();
     reset_app_state();
-  }
-
-  void set_reading(const std::string& v1, const std::string& u1, const std::string& m1,
-                   const std::string& v2, const std::string& u2, const std::string& m2) {
-    APP.VAL1 = v1;
-    APP.UNIT1 = u1;
-    APP.MODE1 = m1;
-    APP.VAL2 = v2;
-    APP.UNIT2 = u2;
-    APP.MODE2 = m2;
   }
 
   testing::ScopedFakeProcess process_;

@@ -1,4 +1,14 @@
-// dialwise: a desktop monitor for bench digital multimeters.
-#include "core/program.h"
+// dialwise: a desktop monitor for bench digital multimeters. The one place that names
+// the operating system's services and the window backend: it installs them and runs
+// the program.
+#include "core/app/program.h"
+#include "platform/posix/posix_services.h"
+#include "screen/glut/glut_backend.h"
 
-int main(int argc, char** argv) { return dialwise::main_program(argc, argv); }
+int main(int argc, char** argv) {
+  using namespace dialwise;
+  platform::install_services(platform::posix::posix_services(argc, argv));
+  platform::posix::install_ending_signals();
+  GlutBackend backend;
+  return main_program(backend);
+}

@@ -6,8 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "screen/font_library.h"
-#include "screen/surface.h"
+#include "screen/facility/font_library.h"
+#include "screen/facility/surface.h"
 
 namespace dialwise {
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "screen/glut_backend.h"
+#include "screen/glut/glut_backend.h"
 
 namespace dialwise {
 namespace {

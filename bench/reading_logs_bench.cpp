@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/app_state.h"
-#include "screen/layout_math.h"
-#include "screen/reading_logs.h"
-#include "screen/system_fonts.h"
+#include "core/base/app_state.h"
+#include "platform/posix/posix_services.h"
+#include "screen/presentation/layout_math.h"
+#include "screen/logs/reading_logs.h"
+#include "screen/glut/system_fonts.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void BM_WriteLogRecords(benchmark::State& state) {
     state.SkipWithError("no scratch directory");
     return;
   }
+  dialwise::platform::install_services(dialwise::platform::posix::posix_services(0, nullptr));
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);
   dialwise::APP.VAL1 = "+1.2345";

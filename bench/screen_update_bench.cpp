@@ -8,13 +8,14 @@
 
 #include <string>
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "platform/clock.h"
-#include "screen/backend.h"
-#include "screen/layout.h"
-#include "screen/reading_display.h"
-#include "screen/screen_facility.h"
+#include "core/base/app_state.h"
+#include "core/identity/error_report.h"
+#include "platform/posix/posix_services.h"
+#include "screen/facility/backend.h"
+#include "screen/presentation/layout.h"
+#include "screen/presentation/reading_display.h"
+#include "screen/facility/screen_facility.h"
+#include "screen/glut/system_fonts.h"
 
 namespace dialwise {
 namespace {
@@ -34,6 +35,7 @@ class CountingBackend final : public Backend {
   int desktop_width() override { return 1920; }
   int desktop_height() override { return 1080; }
   bool window_exists() override { return true; }
+  std::string monospace_font_file() override { return fontconfig_match_file("monospace"); }
   void beep() override {}
   void process_events() override {}
   std::string take_key() override { return {}; }
@@ -89,6 +91,7 @@ class CountingScreen final : public Screen {
   int desktop_height() override { return s_.desktop_height(); }
   bool ready() override { return s_.ready(); }
   void beep() override { s_.beep(); }
+  std::string monospace_font_file() override { return s_.monospace_font_file(); }
   void sleep(double seconds) override { s_.sleep(seconds); }
   std::string key() override { return s_.key(); }
   void wait_key() override { s_.wait_key(); }
@@ -103,7 +106,7 @@ class CountingScreen final : public Screen {
 // Time that passes at once: the rebuild's pause costs nothing here.
 class InstantClock final : public platform::Clock {
  public:
-  platform::LocalTime local_time() override { return {2025, 10, 22, 11, 3, 40}; }
+  LocalTime local_time() override { return {2025, 10, 22, 11, 3, 40}; }
   int64_t monotonic_ms() override { return now_; }
   void sleep_ms(int64_t ms) override { now_ += ms; }
 
@@ -121,7 +124,9 @@ struct GraphicProgram {
   InstantClock clock;
 
   GraphicProgram() {
-    platform::use_clock(&clock);
+    platform::Services services = platform::posix::posix_services(0, nullptr);
+    services.clock = &clock;
+    platform::install_services(services);
     use_screen(&counted);
     use_error_box(&backend);
     APP = APPTYPE{};
@@ -139,7 +144,7 @@ struct GraphicProgram {
   ~GraphicProgram() {
     use_error_box(nullptr);
     use_screen(nullptr);
-    platform::use_clock(nullptr);
+    platform::install_services({});
   }
 };
 

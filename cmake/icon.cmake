@@ -1,5 +1,5 @@
 # The program's icon, drawn at build time by assets/make_icon.py: the 32-bit images
-# compiled into the screen library (the window's _NET_WM_ICON) and PNG files for the
+# compiled into the window backend (the window's _NET_WM_ICON) and PNG files for the
 # hicolor icon theme, installed by install_extras.cmake.
 set(DIALWISE_ICON_SOURCE ${PROJECT_BINARY_DIR}/generated/program_icon_images.cpp)
 set(DIALWISE_ICON_DIR ${PROJECT_BINARY_DIR}/icons/hicolor)
@@ -19,7 +19,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(dialwise_icon DEPENDS ${DIALWISE_ICON_SOURCE} ${icon_pngs})
 
-# The screen library is made in its own folder; the generated file joins it from here.
+# The X11 window backend is made in its own folder; the generated file joins it from here.
 set_source_files_properties(${DIALWISE_ICON_SOURCE} PROPERTIES GENERATED TRUE)
-target_sources(dw_screen PRIVATE ${DIALWISE_ICON_SOURCE})
-add_dependencies(dw_screen dialwise_icon)
+target_sources(dw_screen_glut PRIVATE ${DIALWISE_ICON_SOURCE})
+add_dependencies(dw_screen_glut dialwise_icon)

@@ -1,8 +1,6 @@
 # The executable's version record, generated at build time from the project version
 # and linked into `dialwise` in a section of its own. The raw record is also left in
 # the build tree (version_record/version_record.bin) for the tests.
-set(DIALWISE_WEB_DOMAIN "dialwise.example")
-set(DIALWISE_VERSION_SECTION ".dialwise_version")
 
 set(version_record_dir ${PROJECT_BINARY_DIR}/version_record)
 set(version_record_bin ${version_record_dir}/version_record.bin)
@@ -24,8 +22,4 @@ add_custom_command(
   VERBATIM)
 
 target_sources(dialwise PRIVATE ${version_record_cpp})
-
-# GETVERSION starts from the same version and looks for the record in this section.
-target_compile_definitions(dw_core PRIVATE
-  DIALWISE_VERSION_TEXT="${PROJECT_VERSION}"
-  DIALWISE_VERSION_SECTION="${DIALWISE_VERSION_SECTION}")
+add_custom_target(version_record DEPENDS ${version_record_bin} ${version_record_cpp})

@@ -4,15 +4,11 @@
 // picks the SI prefix, and the keyword gives the unit and the mode.
 #include "meter/decoding.h"
 
-#include <string_view>
-
-#include "core/app_state.h"
+#include "core/base/app_state.h"
+#include "core/base/cp437.h"
 
 namespace dialwise {
 namespace {
-
-constexpr char kMicro = static_cast<char>(230);  // code page 437 micro sign
-constexpr char kOhm = static_cast<char>(234);    // code page 437 capital omega
 
 struct UnitKeyword {
   std::string_view keyword;
@@ -25,7 +21,7 @@ struct UnitKeyword {
 constexpr UnitKeyword kUnitKeywords[] = {
     {"VDC", "V", "DC"},      {"ADC", "A", "DC"},      {"VAC", "V", "AC"},
     {"AAC", "A", "AC"},      {"VACDC", "V", "AC+DC"}, {"AACDC", "A", "AC+DC"},
-    {"FREQ", "Hz", ""},      {"HZ", "Hz", ""},        {"OHMS", std::string_view(&kOhm, 1), ""},
+    {"FREQ", "Hz", ""},      {"HZ", "Hz", ""},        {"OHMS", std::string_view(&kOhmByte, 1), ""},
 };
 
 struct Prefix {
@@ -34,7 +30,7 @@ struct Prefix {
 };
 
 constexpr Prefix kPrefixes[] = {
-    {9, "G"}, {6, "M"}, {3, "k"}, {-3, "m"}, {-6, std::string_view(&kMicro, 1)}, {-9, "n"},
+    {9, "G"}, {6, "M"}, {3, "k"}, {-3, "m"}, {-6, std::string_view(&kMicroByte, 1)}, {-9, "n"},
 };
 
 // The exponent text as a signed decimal number; anything that is not one reads as 0.
@@ -58,17 +54,39 @@ int read_exponent(std::string_view text) {
   return sign * value;
 }
 
+// The bytes [from, from + count) of the field, as many of them as it has.
+std::string_view bytes_of(std::string_view field, size_t from, size_t count = std::string_view::npos) {
+  return from < field.size() ? field.substr(from, count) : std::string_view();
+}
+
 }  // namespace
 
-DisplayTexts decode_field(const std::string& field) {
-  DisplayTexts out;
-  // e: position of the first capital E counted from 1, 0 when there is none.
-  const size_t found = field.find('E');
-  const size_t e = found == std::string::npos ? 0 : found + 1;
+bool reading_line_valid(std::string_view line) {
+  return !line.empty() && (line[0] == '+' || line[0] == '-');
+}
 
-  if (e > 1) out.value = field.substr(0, e - 1);
-  if (field.size() >= e + 4) out.unit = field.substr(e + 3);  // from position e + 4
-  const std::string exponent = e < field.size() ? field.substr(e, 2) : std::string();
+ReadingFields split_fields(std::string_view line) {
+  const size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return {line, {}};
+  return {line.substr(0, comma), bytes_of(line, comma + 2)};
+}
+
+DisplayTexts parse_field(std::string_view field) {
+  // With e the 0-based index of the first capital E, the field's bytes are:
+  //   [0, e)        the value, sign included ("+1.2345")
+  //   e             the exponent letter E
+  //   e+1, e+2      the exponent: its sign and one digit ("+0")
+  //   e+3           a separator, ignored (normally a space)
+  //   [e+4, end)    the unit keyword ("VDC")
+  // A field without a capital E is read as if its E stood just before its first byte:
+  // no value, the exponent from bytes 0 and 1, the keyword from byte 3 on.
+  const size_t found = field.find('E');
+  const size_t after_e = found == std::string_view::npos ? 0 : found + 1;  // index of e+1
+
+  DisplayTexts out;
+  if (found != std::string_view::npos) out.value = field.substr(0, found);
+  out.unit = bytes_of(field, after_e + 3);
+  const std::string_view exponent = bytes_of(field, after_e, 2);
 
   for (const auto& k : kUnitKeywords) {
     if (out.unit == k.keyword) {
@@ -87,8 +105,13 @@ DisplayTexts decode_field(const std::string& field) {
   return out;
 }
 
+ReadingTexts parse_reading(std::string_view line) {
+  const ReadingFields fields = split_fields(line);
+  return {parse_field(fields.primary), parse_field(fields.secondary)};
+}
+
 void SETVALUNIT(int16_t n, const std::string& field) {
-  DisplayTexts texts = decode_field(field);
+  DisplayTexts texts = parse_field(field);
   if (n == 1) {
     APP.VAL1 = std::move(texts.value);
     APP.UNIT1 = std::move(texts.unit);
@@ -101,16 +124,10 @@ void SETVALUNIT(int16_t n, const std::string& field) {
 }
 
 bool split_reply(const std::string& line) {
-  if (line.empty() || (line[0] != '+' && line[0] != '-')) return false;
-  const size_t comma = line.find(',');
-  if (comma == std::string::npos) {
-    SETVALUNIT(1, line);
-    SETVALUNIT(2, "");
-  } else {
-    SETVALUNIT(1, line.substr(0, comma));
-    // The comma and the one byte after it (normally a space) are skipped.
-    SETVALUNIT(2, comma + 2 < line.size() ? line.substr(comma + 2) : std::string());
-  }
+  if (!reading_line_valid(line)) return false;
+  const ReadingFields fields = split_fields(line);
+  SETVALUNIT(1, std::string(fields.primary));
+  SETVALUNIT(2, std::string(fields.secondary));
   return true;
 }
 

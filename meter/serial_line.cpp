@@ -3,10 +3,10 @@
 // Fluke meter with "*IDN?" and switches it to its reading format.
 #include "meter/serial_line.h"
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "platform/serial_port.h"
-#include "screen/screen.h"
+#include "core/base/app_state.h"
+#include "core/base/program_state.h"
+#include "core/identity/error_report.h"
+#include "platform/services.h"
 
 namespace dialwise::SER {
 namespace {
@@ -23,6 +23,7 @@ constexpr size_t kIdentStart = 6;
 
 // The reply line being assembled: never a CR or an LF, at most kMaxLineBytes bytes.
 std::string RECEIVEDBYTES;
+const StateReset g_reset([] { RECEIVEDBYTES.clear(); });
 
 // Disarms the identification trap however CONNECT is left (the screen may end the
 // program while we wait for the meter).
@@ -60,11 +61,11 @@ void drain_old_input(platform::SerialPort& port) {
 
 // Asks "*IDN?" up to ten times, 100 ms apart; the reply line that begins with
 // "FLUKE, ", or empty when none came.
-std::string ask_identification(Screen& out) {
+std::string ask_identification(ConnectProgress& out) {
   for (int16_t attempts = kIdentifyAttempts; attempts > 0; --attempts) {
     out.print(".", false);
     SEND("*IDN?");
-    out.sleep(kReplyWaitSeconds);
+    out.pause(kReplyWaitSeconds);
     // Lines before the answer (old readings, prompts) are skipped; an empty line
     // ends this attempt, and the answer is looked for again after the next query.
     for (std::string reply = RECEIVE(); !reply.empty(); reply = RECEIVE()) {
@@ -108,9 +109,8 @@ std::string RECEIVE() {
   return {};
 }
 
-int16_t CONNECT(const std::string& port_name) {
+int16_t CONNECT(const std::string& port_name, ConnectProgress& out) {
   ErrorTrapScope trap;
-  Screen& out = screen();
   auto& port = platform::serial_port();
 
   out.print("Connecting on port ", false);
@@ -138,7 +138,5 @@ int16_t CONNECT(const std::string& port_name) {
   disarm_error_trap();
   return kFalse;
 }
-
-void reset_received_bytes() { RECEIVEDBYTES.clear(); }
 
 }  // namespace dialwise::SER

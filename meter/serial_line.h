@@ -17,11 +17,17 @@ void SEND(const std::string& command);
 // The next complete reply line without its CR, or empty when none has arrived.
 std::string RECEIVE();
 
-// Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2".
-// -1 on success (the port stays open), 0 on failure (the port is closed).
-int16_t CONNECT(const std::string& port);
+// What CONNECT needs of the screen: its progress text printed at the cursor, and
+// pauses during which the window stays served.
+class ConnectProgress {
+ public:
+  virtual ~ConnectProgress() = default;
+  virtual void print(const std::string& text, bool line_end) = 0;
+  virtual void pause(double seconds) = 0;
+};
 
-// Forgets a partly received line (a fresh start; tests).
-void reset_received_bytes();
+// Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2", printing
+// its progress. -1 on success (the port stays open), 0 on failure (the port is closed).
+int16_t CONNECT(const std::string& port, ConnectProgress& progress);
 
 }  // namespace dialwise::SER

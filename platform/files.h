@@ -17,7 +17,4 @@ class Files {
   virtual void close(int handle) = 0;
 };
 
-Files& files();
-void use_files(Files* replacement);  // nullptr restores the real files
-
 }  // namespace dialwise::platform

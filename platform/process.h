@@ -3,6 +3,7 @@
 // environment. Behind an interface so tests can fake them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ class Process {
   virtual std::string command_line() = 0;
   // The running executable's full path (at most 511 bytes); empty when unknown.
   virtual std::string executable_path() = 0;
+  // What separates directories in a path ('/', or '\\' on Windows).
+  virtual char directory_separator() = 0;
   // The directory that was current when the program was launched.
   virtual std::string start_directory() = 0;
   // 0 on success, else the error number to raise (76 when the directory is gone).
@@ -22,19 +25,13 @@ class Process {
   // True for an existing regular file (not a directory).
   virtual bool is_regular_file(const std::string& path) = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
+  // Whether the system's version-information facility is there to read version
+  // records with (the program cannot tell its version without it).
+  virtual bool version_facility_loaded() = 0;
+  // The version record that the file at `path` carries, at most its first
+  // `max_bytes`; nothing when the file has none or cannot be read.
+  virtual std::optional<std::string> version_record(const std::string& path,
+                                                    size_t max_bytes) = 0;
 };
-
-// The process-wide instance: the real one unless a test installed another.
-Process& process();
-void use_process(Process* replacement);  // nullptr restores the real one
-
-// Ctrl+C (SIGINT), SIGTERM and SIGHUP end the program at once with exit code 0: the
-// logs are written without buffering and the kernel releases the port and sockets.
-// SIGPIPE and SIGXFSZ are ignored: a vanished web client or an over-long log must
-// never end the program.
-void install_ending_signals();
-
-// Called once by main() with its arguments, before anything asks for them.
-void record_arguments(int argc, char** argv);
 
 }  // namespace dialwise::platform

@@ -22,7 +22,4 @@ class SerialPort {
   virtual void close() = 0;
 };
 
-SerialPort& serial_port();
-void use_serial_port(SerialPort* replacement);  // nullptr restores the real port
-
 }  // namespace dialwise::platform

@@ -26,7 +26,4 @@ class Sockets {
   virtual void close(int handle) = 0;
 };
 
-Sockets& sockets();
-void use_sockets(Sockets* replacement);  // nullptr restores the real sockets
-
 }  // namespace dialwise::platform

@@ -2,30 +2,22 @@
 // meter displays. One line, no script, no refresh; built anew for every request.
 #include "web/reading_page.h"
 
-#include <cstdio>
 #include <string_view>
 
-#include "core/app_state.h"
-#include "core/identity.h"
+#include "core/base/app_state.h"
+#include "core/base/cp437.h"
+#include "core/base/product.h"
+#include "core/base/time_text.h"
+#include "core/identity/identity.h"
+#include "platform/services.h"
 
 namespace dialwise {
 namespace {
-
-constexpr std::string_view kMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-
-constexpr char kOhmByte = static_cast<char>(234);    // code page 437 capital omega
-constexpr char kMicroByte = static_cast<char>(230);  // code page 437 mu
 
 // Replaces the first occurrence of a byte only; later ones stay raw bytes.
 void replace_first(std::string& text, char byte, std::string_view entity) {
   const size_t at = text.find(byte);
   if (at != std::string::npos) text.replace(at, 1, entity);
-}
-
-std::string two_digits(int number) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", number);
-  return buffer;
 }
 
 }  // namespace
@@ -52,22 +44,6 @@ std::string unit_web_form(const std::string& unit) {
   replace_first(web_form, kOhmByte, "&#8486;");
   replace_first(web_form, kMicroByte, "&micro;");
   return web_form;
-}
-
-std::string page_date(const platform::LocalTime& reading) {
-  char year[16];
-  std::snprintf(year, sizeof year, "%04d", reading.year);
-  // A month outside 1..12 cannot come from the system clock; it gets no name.
-  std::string_view month;
-  if (reading.month >= 1 && reading.month <= 12) {
-    month = kMonthNames.substr(static_cast<size_t>(reading.month - 1) * 3, 3);
-  }
-  return two_digits(reading.day) + "-" + std::string(month) + "-" + year;
-}
-
-std::string page_time(const platform::LocalTime& reading) {
-  return two_digits(reading.hour) + ":" + two_digits(reading.minute) + ":" +
-         two_digits(reading.second);
 }
 
 std::string build_reading_page(const ReadingPageInputs& in) {
@@ -140,7 +116,7 @@ std::string BUILDHTML() {
   // Two clock readings, date first: a request at the turn of the day may show the
   // old date with the new day's time.
   inputs.date = page_date(platform::clock().local_time());
-  inputs.time = page_time(platform::clock().local_time());
+  inputs.time = time_text(platform::clock().local_time());
   return build_reading_page(inputs);
 }
 

@@ -4,12 +4,9 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "core/base/local_time.h"
 
 namespace dialwise {
-
-// Where the icon and the page's font file live; ends in a slash.
-inline constexpr char kSiteBaseAddress[] = "https://dialwise.example/";
 
 // Everything the page shows. The six reading texts come straight from the meter's
 // fields; date and time are already in their page form.
@@ -25,11 +22,6 @@ struct ReadingPageInputs {
 
 // The whole page as one line, from the inputs alone.
 std::string build_reading_page(const ReadingPageInputs& inputs);
-
-// "05-Mar-2024": two-digit day, English month abbreviation, four-digit year.
-std::string page_date(const platform::LocalTime& reading);
-// "09:07:02": 24-hour clock, each part two digits.
-std::string page_time(const platform::LocalTime& reading);
 
 // Text from the meter made safe to place between tags: & < > " ' become entities.
 std::string escape_html(const std::string& text);

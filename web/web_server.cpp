@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "core/app_state.h"
-#include "platform/clock.h"
-#include "platform/sockets.h"
+#include "core/base/app_state.h"
+#include "platform/services.h"
 #include "web/http_response.h"
 #include "web/reading_page.h"
 

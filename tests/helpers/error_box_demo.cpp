@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "screen/glut_backend.h"
-#include "screen/text_grid.h"
+#include "screen/glut/glut_backend.h"
+#include "screen/facility/text_grid.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || (std::strcmp(argv[1], "ask") != 0 && std::strcmp(argv[1], "message") != 0)) {

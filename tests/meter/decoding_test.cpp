@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app_state.h"
+#include "core/base/program_state.h"
+
+#include "core/base/app_state.h"
 
 namespace dialwise {
 namespace {
@@ -52,7 +54,7 @@ TEST(DecodeField, WorkedExamplesAndEdges) {
       {"E+3 OHMS", "", "k" + kOhm, ""},
   };
   for (const auto& c : cases) {
-    const DisplayTexts texts = decode_field(c.field);
+    const DisplayTexts texts = parse_field(c.field);
     EXPECT_EQ(texts.value, c.value) << c.field;
     EXPECT_EQ(texts.unit, c.unit) << c.field;
     EXPECT_EQ(texts.mode, c.mode) << c.field;
@@ -61,14 +63,14 @@ TEST(DecodeField, WorkedExamplesAndEdges) {
 
 TEST(SetValUnit, DisplayOneIsPrimaryAnyOtherSecondary) {
   for (int16_t n : {0, 2, 3, -1}) {
-    reset_app_state();
+    reset_program_state();
     SETVALUNIT(n, "-12.345E-3 ADC");
     EXPECT_EQ(APP.VAL2, "-12.345") << n;
     EXPECT_EQ(APP.UNIT2, "mA") << n;
     EXPECT_EQ(APP.MODE2, "DC") << n;
     EXPECT_TRUE(APP.VAL1.empty()) << n;
   }
-  reset_app_state();
+  reset_program_state();
   SETVALUNIT(1, "+1.2345E+0 VACDC");
   EXPECT_EQ(APP.VAL1, "+1.2345");
   EXPECT_EQ(APP.UNIT1, "V");
@@ -94,9 +96,14 @@ TEST(SplitReply, LinesAndTheirDisplays) {
       {"", false, "old", "old", "old", "old", "old", "old"},
   };
   for (const auto& c : cases) {
-    reset_app_state();
+    reset_program_state();
     APP.VAL1 = APP.UNIT1 = APP.MODE1 = APP.VAL2 = APP.UNIT2 = APP.MODE2 = "old";
+    EXPECT_EQ(reading_line_valid(c.line), c.reading) << c.line;
     EXPECT_EQ(split_reply(c.line), c.reading) << c.line;
+    if (c.reading) {
+      const ReadingTexts parsed{{c.val1, c.unit1, c.mode1}, {c.val2, c.unit2, c.mode2}};
+      EXPECT_EQ(parse_reading(c.line), parsed) << c.line;
+    }
     EXPECT_EQ(APP.VAL1, c.val1) << c.line;
     EXPECT_EQ(APP.UNIT1, c.unit1) << c.line;
     EXPECT_EQ(APP.MODE1, c.mode1) << c.line;
@@ -107,7 +114,7 @@ TEST(SplitReply, LinesAndTheirDisplays) {
 }
 
 TEST(SplitReply, OneFieldAfterTwoEmptiesTheSecondary) {
-  reset_app_state();
+  reset_program_state();
   split_reply("+1.2345E+0 VDC, +50.000E+0 FREQ");
   split_reply("+2.0000E+0 VDC");
   EXPECT_EQ(APP.VAL1, "+2.0000");

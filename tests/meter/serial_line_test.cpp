@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/errors.h"
-#include "tests/support/fake_clock.h"
+#include "core/base/app_state.h"
+#include "core/identity/error_report.h"
 #include "tests/support/fake_error_box.h"
-#include "tests/support/fake_screen.h"
-#include "tests/support/fake_serial_port.h"
+#include "tests/support/fake_progress.h"
+#include "tests/support/fake_services.h"
 
 namespace dialwise {
 namespace {
@@ -22,13 +21,10 @@ using namespace std::string_literals;
 class SerialLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_app_state();
     CRLF = "\r\n";
-    SER::reset_received_bytes();
   }
   void TearDown() override {
     disarm_error_trap();
-    SER::reset_received_bytes();
   }
 
   // Every line RECEIVE hands out until it returns empty.
@@ -40,12 +36,11 @@ class SerialLineTest : public ::testing::Test {
     return lines;
   }
 
-  testing::ScopedFakeClock clock;
-  testing::ScopedFakeScreen fake_screen;
+  testing::FakeServices fake;
+  testing::FakeProgress progress;
   testing::ScopedFakeErrorBox box;
-  testing::ScopedFakeSerialPort serial;
-  testing::FakeSerialPort& port = serial.port;
-  const std::string& printed = fake_screen.screen.printed;
+  testing::FakeSerialPort& port = fake.port;
+  const std::string& printed = progress.printed;
 };
 
 // ---- RECEIVE -------------------------------------------------------------------
@@ -80,13 +75,13 @@ TEST_F(SerialLineTest, LinesAndTheirTerminators) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SER::reset_received_bytes();
+    reset_program_state();
     port.close();
     port.open("COM1");
     port.arrive(c.bytes);
     for (const std::string& expected : c.lines) EXPECT_EQ(SER::RECEIVE(), expected);
   }
-  EXPECT_EQ(clock.clock.slept_ms, 0);  // RECEIVE never waits
+  EXPECT_EQ(fake.clock.slept_ms, 0);  // RECEIVE never waits
 }
 
 TEST_F(SerialLineTest, OneLinePerCallLeavesTheRestInTheQueue) {
@@ -165,13 +160,13 @@ TEST_F(SerialLineTest, AnsweringNoToAFailedWriteEndsTheProgram) {
 
 TEST_F(SerialLineTest, ConnectIdentifiesTheMeterAndSwitchesItToFormat2) {
   port.arrive_after(30, "FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(APP.IDENT, " 45, 0, 1.6 D1.6");
   EXPECT_EQ(printed, "Connecting on port COM3 .\n");
   const std::vector<std::string> expected_calls = {
       "print 'Connecting on port '", "print 'COM3'", "print ' '", "print '.'",
-      "sleep 0.100000", "print '' eol"};
-  EXPECT_EQ(fake_screen.screen.calls, expected_calls);
+      "pause 0.100000", "print '' eol"};
+  EXPECT_EQ(progress.calls, expected_calls);
   EXPECT_EQ(port.opened, std::vector<std::string>{"COM3"});
   EXPECT_EQ(port.written, "*IDN?\r\nFORMAT 2\r\n");
   EXPECT_TRUE(port.is_open);
@@ -199,42 +194,42 @@ TEST_F(SerialLineTest, IdentificationTextTakesTheBytesUpToTheFirstControlByte) {
     port.close();
     port.written.clear();
     port.arrive_after(10, c.reply + "\r\n");
-    EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+    EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
     EXPECT_EQ(APP.IDENT, c.ident);
   }
 }
 
 TEST_F(SerialLineTest, LinesBeforeTheAnswerInOneAttemptAreSkipped) {
   port.arrive_after(20, "+1.2345E+0 VDC\r\n?>\r\nfluke, 45\r\nFLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(APP.IDENT, " 45");
   EXPECT_EQ(printed, "Connecting on port COM3 .\n");
 }
 
 TEST_F(SerialLineTest, AnEmptyLineEndsTheAttemptAndTheAnswerIsFoundOneDotLater) {
   port.arrive_after(20, "+1.2345E+0 VDC\r\n\r\nFLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(APP.IDENT, " 45");
   EXPECT_EQ(printed, "Connecting on port COM3 ..\n");
   EXPECT_EQ(port.written, "*IDN?\r\n*IDN?\r\nFORMAT 2\r\n");
 }
 
 TEST_F(SerialLineTest, AnAnswerAfter150msIsFoundInTheSecondAttempt) {
-  const int64_t start = clock.clock.ms;
+  const int64_t start = fake.clock.ms;
   port.arrive_after(150, "FLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(printed, "Connecting on port COM3 ..\n");
-  EXPECT_EQ(clock.clock.ms - start, 200);
+  EXPECT_EQ(fake.clock.ms - start, 200);
 }
 
 TEST_F(SerialLineTest, AFailedOpenPrintsNoDotAndReturnsAtOnce) {
   port.open_error = kPermissionDenied;
   port.arrive("FLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM7"), kFalse);
+  EXPECT_EQ(SER::CONNECT("COM7", progress), kFalse);
   EXPECT_EQ(printed, "Connecting on port COM7 \n");
   EXPECT_EQ(APP.ERRCODE, kPermissionDenied);
   EXPECT_EQ(port.write_calls, 0);
-  EXPECT_EQ(clock.clock.slept_ms, 0);
+  EXPECT_EQ(fake.clock.slept_ms, 0);
   EXPECT_FALSE(port.is_open);
   EXPECT_TRUE(APP.IDENT.empty());
   EXPECT_FALSE(error_trap_armed());
@@ -246,24 +241,24 @@ TEST_F(SerialLineTest, RepliesThatAreNotFlukeCountAsNoAnswer) {
                                  "Fluke, 45", " FLUKE, 45", "KEITHLEY, 2000"};
   for (const std::string& reply : replies) {
     SCOPED_TRACE(reply);
-    fake_screen.screen.printed.clear();
+    progress.printed.clear();
     port.written.clear();
     const int closes_before = port.close_calls;
-    const int64_t start = clock.clock.ms;
+    const int64_t start = fake.clock.ms;
     // The device answers every query, 50 ms after it.
     for (int i = 0; i < 10; ++i) port.arrive_after(50 + 100 * i, reply + "\r\n");
-    EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+    EXPECT_EQ(SER::CONNECT("COM3", progress), kFalse);
     EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
     EXPECT_TRUE(APP.IDENT.empty());
     EXPECT_FALSE(port.is_open);
     EXPECT_EQ(port.close_calls, closes_before + 1);
-    EXPECT_EQ(clock.clock.ms - start, 1000);
+    EXPECT_EQ(fake.clock.ms - start, 1000);
     EXPECT_FALSE(error_trap_armed());
   }
 }
 
 TEST_F(SerialLineTest, TenUnansweredAttemptsCloseThePort) {
-  EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kFalse);
   EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
   std::string ten_queries;
   for (int i = 0; i < 10; ++i) ten_queries += "*IDN?\r\n";
@@ -277,7 +272,7 @@ TEST_F(SerialLineTest, BytesWaitingBeforeTheFirstQueryNeverBecomeReplies) {
   // An old identification, a reading and half a line sit in the queue at open.
   port.arrive("FLUKE, STALE\r\n+1.2345E+0 VDC\r\n+9.87");
   port.arrive_after(40, "FLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(APP.IDENT, " 45");
   EXPECT_EQ(printed, "Connecting on port COM3 .\n");
 }
@@ -285,7 +280,7 @@ TEST_F(SerialLineTest, BytesWaitingBeforeTheFirstQueryNeverBecomeReplies) {
 TEST_F(SerialLineTest, AWriteErrorDuringConnectIsTrapped) {
   port.failing_writes = {1};  // the I of the first "*IDN?"
   port.arrive_after(30, "FLUKE, 45\r\n");
-  EXPECT_EQ(SER::CONNECT("COM3"), kTrue);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(port.written, "*DN?\r\nFORMAT 2\r\n");
   EXPECT_EQ(APP.ERRCODE, 68);
   EXPECT_TRUE(box.box.titles.empty());
@@ -295,7 +290,7 @@ TEST_F(SerialLineTest, AWriteErrorDuringConnectIsTrapped) {
 TEST_F(SerialLineTest, AReadThatKeepsFailingDoesNotHoldTheStartUp) {
   port.arrive("old bytes");
   port.read_error = kDeviceUnavailable;
-  EXPECT_EQ(SER::CONNECT("COM3"), kFalse);
+  EXPECT_EQ(SER::CONNECT("COM3", progress), kFalse);
   EXPECT_EQ(printed, "Connecting on port COM3 ..........\n");
   EXPECT_EQ(APP.ERRCODE, kDeviceUnavailable);
   EXPECT_TRUE(box.box.titles.empty());
@@ -304,7 +299,7 @@ TEST_F(SerialLineTest, AReadThatKeepsFailingDoesNotHoldTheStartUp) {
 
 TEST_F(SerialLineTest, AHalfLineAfterTheAnswerIsCompletedByTheMainLoop) {
   port.arrive_after(30, "FLUKE, 45\r\n=>\r\n+1.23");
-  ASSERT_EQ(SER::CONNECT("COM3"), kTrue);
+  ASSERT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(SER::RECEIVE(), "=>");
   EXPECT_EQ(SER::RECEIVE(), "");
   port.arrive("45E+0 VDC\r\n");
@@ -313,7 +308,7 @@ TEST_F(SerialLineTest, AHalfLineAfterTheAnswerIsCompletedByTheMainLoop) {
 
 TEST_F(SerialLineTest, ErrorsAfterConnectAreReportedAgain) {
   port.arrive_after(30, "FLUKE, 45\r\n");
-  ASSERT_EQ(SER::CONNECT("COM3"), kTrue);
+  ASSERT_EQ(SER::CONNECT("COM3", progress), kTrue);
   port.failing_writes = {port.write_calls};
   SER::SEND("X");
   EXPECT_EQ(box.box.titles.size(), 1u);

@@ -2,6 +2,8 @@
 // line routines and CONNECT against the meter simulator, on the real clock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "core/base/program_state.h"
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/errors.h"
+#include "core/base/app_state.h"
+#include "core/identity/error_report.h"
 #include "meter/decoding.h"
 #include "meter/serial_line.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_error_box.h"
-#include "tests/support/fake_screen.h"
+#include "platform/posix/posix_services.h"
+#include "tests/support/fake_progress.h"
 #include "tests/support/meter_sim.h"
 
 namespace dialwise {
@@ -39,22 +42,22 @@ bool is_reading(const std::string& line) {
 
 class MeterLinkTest : public ::testing::Test {
  protected:
+  // The real port, clock and process: the simulator is a real pseudo-terminal.
   void SetUp() override {
-    reset_app_state();
+    reset_program_state();
+    platform::install_services(platform::posix::posix_services(0, nullptr));
     CRLF = "\r\n";
-    SER::reset_received_bytes();
-    platform::use_serial_port(nullptr);
   }
   void TearDown() override {
     platform::serial_port().close();
-    SER::reset_received_bytes();
-    disarm_error_trap();
+    reset_program_state();
+    platform::install_services({});
   }
 
   // Connects to a simulator that came up; the printed progress is checked by callers.
   void connect(testing::MeterSim& sim) {
     ASSERT_FALSE(sim.device().empty()) << "the simulator did not start";
-    ASSERT_EQ(SER::CONNECT(sim.device()), kTrue) << screen.screen.printed;
+    ASSERT_EQ(SER::CONNECT(sim.device(), progress), kTrue) << progress.printed;
   }
 
   // Reply lines as the main loop would see them, for at most duration_ms or until
@@ -96,7 +99,7 @@ class MeterLinkTest : public ::testing::Test {
     for (const auto& path : files_) std::filesystem::remove(path);
   }
 
-  testing::ScopedFakeScreen screen;
+  testing::FakeProgress progress;
   testing::ScopedFakeErrorBox box;
 
  private:
@@ -109,9 +112,9 @@ TEST_F(MeterLinkTest, ConnectIdentifiesTheMeterAndItsReadingsDecode) {
   testing::MeterSim sim({"--file", write_lines(sent), "--once", "--rate", "20"});
   connect(sim);
   EXPECT_EQ(APP.IDENT, kSimIdent);
-  EXPECT_EQ(screen.screen.printed.rfind("Connecting on port " + sim.device() + " .", 0), 0u)
-      << screen.screen.printed;
-  EXPECT_EQ(screen.screen.printed.back(), '\n');
+  EXPECT_EQ(progress.printed.rfind("Connecting on port " + sim.device() + " .", 0), 0u)
+      << progress.printed;
+  EXPECT_EQ(progress.printed.back(), '\n');
   EXPECT_FALSE(error_trap_armed());
 
   const std::vector<std::string> lines = receive_lines(3000, sent.size());
@@ -153,11 +156,11 @@ TEST_F(MeterLinkTest, ComNameMapsThroughTheEnvironment) {
   testing::MeterSim sim;
   ASSERT_FALSE(sim.device().empty());
   ASSERT_EQ(setenv("COM42", sim.device().c_str(), 1), 0);
-  const int16_t connected = SER::CONNECT("COM42");
+  const int16_t connected = SER::CONNECT("COM42", progress);
   unsetenv("COM42");
   EXPECT_EQ(connected, kTrue);
   EXPECT_EQ(APP.IDENT, kSimIdent);
-  EXPECT_EQ(screen.screen.printed.rfind("Connecting on port COM42 .", 0), 0u);
+  EXPECT_EQ(progress.printed.rfind("Connecting on port COM42 .", 0), 0u);
 }
 
 TEST_F(MeterLinkTest, OldInputWaitingInThePortIsDrainedBeforeTheFirstQuery) {
@@ -171,7 +174,7 @@ TEST_F(MeterLinkTest, ALateAnswerIsFoundInALaterAttempt) {
   testing::MeterSim sim({"--delay", "400"});
   connect(sim);
   EXPECT_EQ(APP.IDENT, kSimIdent);
-  const std::string& printed = screen.screen.printed;
+  const std::string& printed = progress.printed;
   const size_t dots = static_cast<size_t>(std::count(printed.begin(), printed.end(), '.'));
   EXPECT_GE(dots, 2u) << printed;
   EXPECT_LE(dots, 10u) << printed;
@@ -180,8 +183,8 @@ TEST_F(MeterLinkTest, ALateAnswerIsFoundInALaterAttempt) {
 TEST_F(MeterLinkTest, ASilentDeviceFailsAfterTenAttemptsAndThePortIsReleased) {
   testing::MeterSim sim({"--no-answer"});
   ASSERT_FALSE(sim.device().empty());
-  EXPECT_EQ(SER::CONNECT(sim.device()), kFalse);
-  EXPECT_EQ(screen.screen.printed, "Connecting on port " + sim.device() + " ..........\n");
+  EXPECT_EQ(SER::CONNECT(sim.device(), progress), kFalse);
+  EXPECT_EQ(progress.printed, "Connecting on port " + sim.device() + " ..........\n");
   EXPECT_TRUE(APP.IDENT.empty());
   EXPECT_FALSE(error_trap_armed());
   // Nobody holds the port any more.
@@ -203,7 +206,7 @@ TEST_F(MeterLinkTest, ASecondMonitorOnTheSamePortIsRefused) {
     close(go[1]);
     char signal = 0;
     if (read(go[0], &signal, 1) != 1) _exit(3);
-    const int16_t result = SER::CONNECT(sim.device());
+    const int16_t result = SER::CONNECT(sim.device(), progress);
     _exit(result == kFalse && APP.ERRCODE == kPermissionDenied ? 0 : 1);
   }
   close(go[0]);
@@ -228,7 +231,8 @@ TEST_F(MeterLinkTest, AHungUpLineKeepsReportingNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SER::reset_received_bytes();
+    reset_program_state();  // a fresh start: no line half received
+    CRLF = "\r\n";
     testing::MeterSim sim(c.options);
     connect(sim);
     EXPECT_FALSE(readings_in(receive_lines(3000, 3)).empty());

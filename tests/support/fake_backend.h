@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/backend.h"
+#include "screen/facility/backend.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise::testing {
 
@@ -26,6 +27,7 @@ class FakeBackend final : public Backend {
   int desktop_width() override { return desktop_w; }
   int desktop_height() override { return desktop_h; }
   bool window_exists() override { return exists; }
+  std::string monospace_font_file() override { return monospace_file; }
   void beep() override { ++beeps; }
   void process_events() override;
   std::string take_key() override;
@@ -48,6 +50,7 @@ class FakeBackend final : public Backend {
   int icons = 0;
   int centres = 0;
   int beeps = 0;
+  std::string monospace_file = kMonospaceFontFile;  // a real font: surfaces start with it
   int event_rounds = 0;
   std::vector<std::string> box_titles;
   std::vector<std::string> box_messages;

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/services.h"
 
 namespace dialwise::testing {
 
 class FakeClock final : public platform::Clock {
  public:
-  platform::LocalTime local_time() override { return now; }
+  LocalTime local_time() override { return now; }
   int64_t monotonic_ms() override { return ms; }
   void sleep_ms(int64_t duration) override {
     if (duration > 0) {
@@ -18,17 +18,9 @@ class FakeClock final : public platform::Clock {
     }
   }
 
-  platform::LocalTime now{2025, 12, 13, 15, 45, 2};
+  LocalTime now{2025, 12, 13, 15, 45, 2};
   int64_t ms = 1000000;
   int64_t slept_ms = 0;
-};
-
-// Installs a fake clock for the life of a scope.
-class ScopedFakeClock {
- public:
-  ScopedFakeClock() { platform::use_clock(&clock); }
-  ~ScopedFakeClock() { platform::use_clock(nullptr); }
-  FakeClock clock;
 };
 
 }  // namespace dialwise::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/identity/error_report.h"
 
 namespace dialwise::testing {
 

@@ -33,11 +33,4 @@ class FakeFiles final : public platform::Files {
   int next_handle_ = 1;
 };
 
-class ScopedFakeFiles {
- public:
-  ScopedFakeFiles() { platform::use_files(&files); }
-  ~ScopedFakeFiles() { platform::use_files(nullptr); }
-  FakeFiles files;
-};
-
 }  // namespace dialwise::testing

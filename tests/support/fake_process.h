@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -14,6 +15,7 @@ class FakeProcess final : public platform::Process {
  public:
   std::string command_line() override { return command; }
   std::string executable_path() override { return exe; }
+  char directory_separator() override { return '/'; }
   std::string start_directory() override { return start_dir; }
   int change_directory(const std::string& path) override {
     changed_to = path;
@@ -25,6 +27,12 @@ class FakeProcess final : public platform::Process {
     if (it == env.end()) return std::nullopt;
     return it->second;
   }
+  bool version_facility_loaded() override { return version_facility; }
+  std::optional<std::string> version_record(const std::string& path, size_t max_bytes) override {
+    record_paths.push_back(path);
+    if (!record) return std::nullopt;
+    return record->substr(0, max_bytes);
+  }
 
   std::string command = "/opt/meters/dialwise";
   std::string exe = "/opt/meters/dialwise";
@@ -33,13 +41,9 @@ class FakeProcess final : public platform::Process {
   int change_error = 0;
   std::set<std::string> files;
   std::map<std::string, std::string> env;
-};
-
-class ScopedFakeProcess {
- public:
-  ScopedFakeProcess() { platform::use_process(&process); }
-  ~ScopedFakeProcess() { platform::use_process(nullptr); }
-  FakeProcess process;
+  bool version_facility = true;
+  std::optional<std::string> record;      // the executable's version record, if any
+  std::vector<std::string> record_paths;  // every file whose record was asked for
 };
 
 }  // namespace dialwise::testing

@@ -1,8 +1,8 @@
 // The recording screen facility for tests.
 #include "tests/support/fake_screen.h"
 
-#include "core/errors.h"
-#include "platform/clock.h"
+#include "core/identity/error_report.h"
+#include "platform/services.h"
 
 namespace dialwise::testing {
 namespace {

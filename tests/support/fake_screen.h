@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/screen.h"
-#include "screen/text_grid.h"
+#include "screen/facility/screen.h"
+#include "screen/facility/text_grid.h"
 
 namespace dialwise::testing {
 
@@ -49,6 +49,7 @@ class FakeScreen final : public Screen {
   int desktop_height() override { return desktop_h; }
   bool ready() override { return true; }
   void beep() override;
+  std::string monospace_font_file() override { return monospace_file; }
   void sleep(double seconds) override;
   std::string key() override;
   void wait_key() override;
@@ -66,6 +67,7 @@ class FakeScreen final : public Screen {
   // Resize reports handed out by resized(), one per call while true.
   std::deque<bool> resize_reports;
   std::set<std::string> missing_fonts;  // paths load_font fails on
+  std::string monospace_file = "/usr/share/fonts/monospace.ttf";  // what the system has
   int desktop_w = 1920;
   int desktop_h = 1080;
   int client_w = 800;

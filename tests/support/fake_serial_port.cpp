@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/errors.h"
-#include "platform/clock.h"
+#include "core/base/errors.h"
+#include "platform/services.h"
 
 namespace dialwise::testing {
 

@@ -58,12 +58,4 @@ class FakeSerialPort final : public platform::SerialPort {
   std::string arrived_;
 };
 
-// Installs a FakeSerialPort for the life of a scope.
-class ScopedFakeSerialPort {
- public:
-  ScopedFakeSerialPort() { platform::use_serial_port(&port); }
-  ~ScopedFakeSerialPort() { platform::use_serial_port(nullptr); }
-  FakeSerialPort port;
-};
-
 }  // namespace dialwise::testing

@@ -2,7 +2,7 @@
 // of every call.
 #include "tests/support/fake_sockets.h"
 
-#include "platform/clock.h"
+#include "platform/services.h"
 
 namespace dialwise::testing {
 

@@ -43,12 +43,4 @@ class FakeSockets final : public platform::Sockets {
   std::deque<int> pending_;
 };
 
-// Installs a FakeSockets for the life of a scope.
-class ScopedFakeSockets {
- public:
-  ScopedFakeSockets() { platform::use_sockets(&sockets); }
-  ~ScopedFakeSockets() { platform::use_sockets(nullptr); }
-  FakeSockets sockets;
-};
-
 }  // namespace dialwise::testing

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/app_state.h"
+#include "core/base/app_state.h"
 
 namespace dialwise::testing {
 

@@ -7,6 +7,9 @@
 
 namespace dialwise::testing {
 
+// A monospace TrueType font that every test machine has (Debian's fonts-dejavu-core).
+inline constexpr char kMonospaceFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
 // The whole content of a file; empty when it cannot be read.
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,28 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/palette.h"
+#include "tests/support/picture_file.h"
 
 struct _XDisplay;
-
-namespace dialwise {
-inline void PrintTo(const Rgb& colour, std::ostream* out) {
-  *out << "(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
-}
-}  // namespace dialwise
 
 namespace dialwise::testing {
 
 using XWindowId = unsigned long;
-
-struct Capture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // rows from the top
-  Rgb at(int x, int y) const;  // (1, 2, 3), a colour no test expects, outside the picture
-  // Writes the picture as a PNG file (folders are made as needed).
-  bool write_png(const std::string& path) const;
-};
 
 struct WindowPlace {
   int x = 0;  // on the root window
@@ -92,8 +77,5 @@ bool xdotool_click(int x, int y);
 // Calls between() and checks condition() until it holds or the time is up.
 bool wait_until(const std::function<bool()>& condition, const std::function<void()>& between,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
-
-// build/screenshots/NAME.png, where the GUI tests keep what they saw.
-std::string screenshot_path(const std::string& name);
 
 }  // namespace dialwise::testing

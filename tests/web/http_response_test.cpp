@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app_state.h"
+#include "core/base/program_state.h"
+
+#include "core/base/app_state.h"
 
 namespace dialwise {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 class HttpResponseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_app_state();
+    reset_program_state();
     CRLF = "\r\n";
   }
 };

@@ -7,11 +7,10 @@
 
 #include <deque>
 
-#include "core/app_state.h"
-#include "core/identity.h"
-#include "tests/support/fake_clock.h"
-#include "tests/support/fake_process.h"
+#include "core/base/app_state.h"
+#include "core/identity/identity.h"
 #include "tests/support/reading.h"
+#include "tests/support/fake_services.h"
 
 namespace dialwise {
 
@@ -19,7 +18,6 @@ namespace {
 
 using testing::set_reading;
 
-using platform::LocalTime;
 
 // A clock that hands out its readings in turn, to show which reading went where.
 class SequenceClock final : public platform::Clock {
@@ -40,18 +38,13 @@ class SequenceClock final : public platform::Clock {
 class ReadingPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_app_state();
-    reset_identity_for_tests();
-    process_.process.exe = "/opt/meters/dialwise";
+    fake.process.exe = "/opt/meters/dialwise";
   }
   void TearDown() override {
-    platform::use_clock(nullptr);
-    reset_identity_for_tests();
-    reset_app_state();
+    fake.use_clock(nullptr);
   }
 
-  testing::ScopedFakeProcess process_;
-  testing::ScopedFakeClock clock_;  // 13 Dec 2025, 15:45:02
+  testing::FakeServices fake;
 };
 
 TEST_F(ReadingPageTest, WholePageForAReading) {
@@ -79,7 +72,7 @@ TEST_F(ReadingPageTest, WholePageForAReading) {
 }
 
 TEST_F(ReadingPageTest, ProgramNameFollowsTheExecutable) {
-  process_.process.exe = "/bench/meter45.exe";
+  fake.process.exe = "/bench/meter45.exe";
   const std::string page = BUILDHTML();
   EXPECT_EQ(page.rfind("<html><head><title>meter45 25.10.22.5</title>", 0), 0u);
   EXPECT_NE(page.find("href='https://dialwise.example/Dialwise/meter45.ico' />"),
@@ -145,33 +138,10 @@ TEST(UnitWebForm, OnlyFirstOccurrencesAreReplaced) {
   for (const auto& c : cases) EXPECT_EQ(unit_web_form(c.unit), c.web_form) << c.unit;
 }
 
-TEST(PageDateAndTime, DigitsAndMonthNames) {
-  const struct {
-    LocalTime reading;
-    const char* date;
-    const char* time;
-  } cases[] = {
-      {{2024, 1, 5, 9, 7, 2}, "05-Jan-2024", "09:07:02"},
-      {{2024, 3, 5, 0, 0, 0}, "05-Mar-2024", "00:00:00"},
-      {{1999, 12, 31, 23, 59, 59}, "31-Dec-1999", "23:59:59"},
-      {{2025, 6, 10, 12, 30, 45}, "10-Jun-2025", "12:30:45"},
-      {{2025, 2, 1, 1, 9, 9}, "01-Feb-2025", "01:09:09"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(page_date(c.reading), c.date);
-    EXPECT_EQ(page_time(c.reading), c.time);
-  }
-  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (int m = 1; m <= 12; ++m) {
-    EXPECT_EQ(page_date({2026, m, 15, 0, 0, 0}), std::string("15-") + months[m - 1] + "-2026");
-  }
-}
-
 TEST_F(ReadingPageTest, DateAndTimeComeFromTwoReadingsDateFirst) {
   SequenceClock turning;
   turning.readings = {{2024, 12, 31, 23, 59, 59}, {2025, 1, 1, 0, 0, 0}};
-  platform::use_clock(&turning);
+  fake.use_clock(&turning);
   const std::string page = BUILDHTML();
   EXPECT_EQ(turning.reads, 2);
   EXPECT_NE(page.find("<body>31-Dec-2024&nbsp;&nbsp;00:00:00<br><hr>"), std::string::npos);

@@ -15,8 +15,9 @@
 #include <regex>
 #include <thread>
 
-#include "core/version.h"
-#include "platform/elf_section.h"
+#include "core/base/product.h"
+#include "core/base/version_record.h"
+#include "platform/posix/elf_section.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/web_program.h"
 
@@ -59,7 +60,7 @@ std::string regex_escape(const std::string& text) {
 
 // The version the program carries in its own executable file.
 std::string program_version() {
-  const auto record = platform::read_elf_section(DIALWISE_EXE, kVersionRecordSection, 1024);
+  const auto record = platform::posix::read_elf_section(DIALWISE_EXE, kVersionRecordSection, 1024);
   if (!record) return "?";
   return version_from_record(*record).value_or("?");
 }

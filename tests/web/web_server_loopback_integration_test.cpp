@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/app_state.h"
-#include "core/identity.h"
-#include "platform/clock.h"
-#include "tests/support/fake_process.h"
+#include "core/base/app_state.h"
+#include "core/identity/identity.h"
+#include "platform/posix/posix_services.h"
 #include "tests/support/loopback_client.h"
+#include "tests/support/fake_services.h"
 #include "web/reading_page.h"
 #include "web/web_server.h"
 
@@ -22,7 +22,7 @@ using testing::LoopbackClient;
 class FixedDateClock final : public platform::Clock {
  public:
   explicit FixedDateClock(platform::Clock& real) : real_(real) {}
-  platform::LocalTime local_time() override { return {2024, 3, 5, 9, 7, 2}; }
+  LocalTime local_time() override { return {2024, 3, 5, 9, 7, 2}; }
   int64_t monotonic_ms() override { return real_.monotonic_ms(); }
   void sleep_ms(int64_t ms) override { real_.sleep_ms(ms); }
 
@@ -33,10 +33,10 @@ class FixedDateClock final : public platform::Clock {
 class WebServerLoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_app_state();
-    reset_identity_for_tests();
+    // Real sockets and real waiting over the fakes.
+    fake.use_sockets(&platform::posix::posix_sockets());
+    fake.use_clock(&clock_);
     CRLF = "\r\n";
-    platform::use_clock(&clock_);
     APP.VAL1 = "+10.000";
     APP.UNIT1 = "k\xEA";
     APP.VAL2 = "+50.000";
@@ -50,9 +50,6 @@ class WebServerLoopbackTest : public ::testing::Test {
   }
   void TearDown() override {
     close_web_listener();
-    platform::use_clock(nullptr);
-    reset_identity_for_tests();
-    reset_app_state();
   }
 
   // Passes of the main loop until one of them serves a connection.
@@ -64,8 +61,8 @@ class WebServerLoopbackTest : public ::testing::Test {
     return 0;
   }
 
-  testing::ScopedFakeProcess process_;  // the program is called "dialwise"
-  FixedDateClock clock_{platform::clock()};
+  testing::FakeServices fake;
+  FixedDateClock clock_{platform::posix::posix_clock()};
   int port_ = 0;
 };
 

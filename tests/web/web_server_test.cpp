@@ -6,12 +6,10 @@
 
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/identity.h"
-#include "tests/support/fake_clock.h"
+#include "core/base/app_state.h"
+#include "core/identity/identity.h"
 #include "tests/support/fake_error_box.h"
-#include "tests/support/fake_process.h"
-#include "tests/support/fake_sockets.h"
+#include "tests/support/fake_services.h"
 #include "web/reading_page.h"
 
 namespace dialwise {
@@ -28,18 +26,12 @@ const std::string k404 =
 class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_app_state();
-    reset_identity_for_tests();
     CRLF = "\r\n";
     APP.VAL1 = "+1.2345";
     APP.UNIT1 = "V";
     APP.MODE1 = "DC";
   }
-  void TearDown() override {
-    reset_identity_for_tests();
-    reset_app_state();
-  }
-
+  
   // Enables the server and lets the first call open the listener.
   int start_listening() {
     APP.WEBPORT = 8080;
@@ -55,11 +47,9 @@ class WebServerTest : public ::testing::Test {
            std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
   }
 
-  testing::FakeSockets& net() { return sockets_.sockets; }
+  testing::FakeSockets& net() { return fake.sockets; }
 
-  testing::ScopedFakeSockets sockets_;
-  testing::ScopedFakeClock clock_;
-  testing::ScopedFakeProcess process_;
+  testing::FakeServices fake;
   testing::ScopedFakeErrorBox errors_;
 };
 
@@ -68,7 +58,7 @@ TEST_F(WebServerTest, WithoutAPortTheNetworkIsNeverTouched) {
   for (int pass = 0; pass < 5; ++pass) EXPECT_EQ(CHECKWEB(), 0);
   EXPECT_TRUE(net().calls.empty());
   EXPECT_EQ(APP.WEBHOST, 0);
-  EXPECT_EQ(clock_.clock.slept_ms, 0);
+  EXPECT_EQ(fake.clock.slept_ms, 0);
 }
 
 TEST_F(WebServerTest, FirstCallOpensTheListenerAndServesNothing) {
@@ -107,7 +97,7 @@ TEST_F(WebServerTest, NoPendingConnectionCostsOneAcceptAndNoWait) {
   const int listener = start_listening();
   EXPECT_EQ(CHECKWEB(), 0);
   EXPECT_EQ(net().calls, (Calls{"accept " + std::to_string(listener)}));
-  EXPECT_EQ(clock_.clock.slept_ms, 0);
+  EXPECT_EQ(fake.clock.slept_ms, 0);
 }
 
 TEST_F(WebServerTest, OneConnectionPerCallInTheOrderHandedOver) {
@@ -135,10 +125,10 @@ TEST_F(WebServerTest, OneConnectionPerCallInTheOrderHandedOver) {
 
 TEST_F(WebServerTest, RequestIsReadOnceAfterA100msWait) {
   start_listening();
-  const int64_t accepted_at = clock_.clock.ms;
+  const int64_t accepted_at = fake.clock.ms;
   const int client = net().connect("GET / HTTP/1.1\r\n\r\n");
   EXPECT_EQ(CHECKWEB(), -1);
-  EXPECT_EQ(clock_.clock.slept_ms, 100);
+  EXPECT_EQ(fake.clock.slept_ms, 100);
   EXPECT_EQ(net().connections[client].read_at_ms, accepted_at + 100);
   EXPECT_EQ(net().connections[client].reads, 1);
 }
@@ -149,7 +139,7 @@ TEST_F(WebServerTest, SilentClientGetsThe404AndTheResultIsStillTrue) {
   EXPECT_EQ(CHECKWEB(), -1);
   EXPECT_EQ(net().connections[client].written, k404);
   EXPECT_TRUE(net().connections[client].closed);
-  EXPECT_EQ(clock_.clock.slept_ms, 100);
+  EXPECT_EQ(fake.clock.slept_ms, 100);
 }
 
 TEST_F(WebServerTest, AnyRequestWithContentGetsThePage) {

@@ -1,0 +1,25 @@
+// The command line: its words (GETCOMMAND) and the options they carry (GETPARAMS).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dialwise {
+
+// n < 0: the number of words after the first; 0..CCOUNT: that word; else empty.
+std::string GETCOMMAND(int16_t n);
+
+// Fills APP.PORT, APP.LOGGING, APP.ROWS and APP.WEBPORT; -1 when a port was named,
+// else 0 after the usage text was shown and a key pressed.
+int16_t GETPARAMS();
+
+// The words of a command line: its first 1000 characters cut at every space, empty
+// pieces dropped, at most the first 101 words kept (words beyond are dropped).
+std::vector<std::string> split_command_line(std::string_view command_line);
+
+// ASCII a to z become A to Z; every other byte stays as it is.
+std::string capitalise(std::string_view word);
+
+}  // namespace dialwise

@@ -1,0 +1,178 @@
+// The program's spine: the main program's steps, INIT (start screen, command line,
+// meter, logs, the screen of the chosen mode) and MAIN, the polling loop that takes
+// one meter line per pass, serves the web page, reads a key and follows resizes.
+#include "core/app/program.h"
+
+#include <string>
+
+#include "core/app/command_line.h"
+#include "core/base/app_state.h"
+#include "core/base/rounding.h"
+#include "core/identity/error_report.h"
+#include "core/identity/identity.h"
+#include "meter/decoding.h"
+#include "meter/serial_line.h"
+#include "platform/services.h"
+#include "screen/facility/palette.h"
+#include "screen/facility/screen.h"
+#include "screen/logs/reading_logs.h"
+#include "screen/presentation/layout.h"
+#include "screen/presentation/reading_display.h"
+#include "screen/presentation/table_mode.h"
+#include "web/web_server.h"
+
+namespace dialwise {
+namespace {
+
+constexpr int kColumns = 57;
+constexpr char kEsc[] = "\x1b";
+
+// A new screen is followed by a wait for the window, a pause and centring.
+void settle_new_screen() {
+  wait_until_ready();
+  screen().sleep(0.1);
+  screen().centre();
+}
+
+void settle_working_directory() {
+  platform::Process& process = platform::process();
+  const char separator = process.directory_separator();
+  const std::string start = process.start_directory();
+  const std::string marker = std::string(1, separator) + "internal" + separator + "c" + separator + "devcore";
+  DEVELOPMENT = process.is_regular_file(start + marker) ? -1 : 0;
+  std::string directory = start;
+  if (DEVELOPMENT != 0) {
+    // A development tree keeps its logs beside the executable.
+    const std::string exe = process.executable_path();
+    const size_t slash = exe.rfind(separator);
+    directory = slash == std::string::npos ? "." : exe.substr(0, slash + 1);
+  }
+  const int error = process.change_directory(directory);
+  if (error != 0) raise_error(error, "changing to the directory " + directory);
+}
+
+void show_meter_not_found() {
+  screen().color(kYellow, kRed);
+  screen().clear();
+  screen().locate(5, 15, false);
+  screen().print("Fluke Not Found on " + APP.PORT + " !", true);
+  screen().locate(7, 12, false);
+  screen().print("Please check port and try again", true);
+  screen().beep();
+  screen().wait_key();
+}
+
+void start_graphic_screen() {
+  const int width = static_cast<int>(round_half_even(0.75 * screen().desktop_width()));
+  const int height = static_cast<int>(round_half_even(0.75 * screen().desktop_height()));
+  screen().new_surface(width, height);
+  settle_new_screen();
+  screen().sleep(0.1);
+  RESIZE();
+}
+
+void start_table_screen() {
+  screen().text_grid(kColumns, APP.ROWS);
+  settle_new_screen();
+  screen().color(kLightGrey, kBlack);
+  screen().clear();
+  // White as a background shows as light grey: text backgrounds have no bright half.
+  screen().color(kBlack, kWhite);
+  screen().locate(1, 1, false);
+  screen().print(kTableHeader, false);
+  screen().color(kLightGrey, kBlack);
+  screen().sleep(0.1);
+}
+
+// CONNECT prints its progress at the cursor of the start screen.
+class ScreenProgress final : public SER::ConnectProgress {
+ public:
+  void print(const std::string& text, bool line_end) override { screen().print(text, line_end); }
+  void pause(double seconds) override { screen().sleep(seconds); }
+};
+
+// Sleeps until the pass is due; returns when the next one is due.
+int64_t pace(int64_t due) {
+  const int64_t now = platform::clock().monotonic_ms();
+  if (now < due) screen().sleep(static_cast<double>(due - now) / 1000.0);
+  return next_pass_due(due, now);
+}
+
+}  // namespace
+
+int64_t next_pass_due(int64_t due, int64_t now) {
+  constexpr int64_t kPassMs = 50;     // at most 20 passes a second
+  constexpr int64_t kMaxLateMs = 32;  // later than this restarts the rhythm
+  // A late pass does not cause a burst of catch-up passes.
+  const int64_t start = now - due > kMaxLateMs ? now : due;
+  return start + kPassMs;
+}
+
+int16_t INIT() {
+  screen().text_grid(kColumns, 20);
+  settle_new_screen();
+  screen().text_grid(kColumns, 12);
+  settle_new_screen();
+
+  screen().color(kYellow, kBlack);
+  screen().clear();
+
+  APP.TITLE = APPNAME();
+  screen().title(APP.TITLE);
+
+  if (GETPARAMS() == 0) return kFalse;
+
+  screen().locate(5, 15, false);
+  APP.TITLE += " (" + APP.PORT + " connecting...)";
+  screen().title(APP.TITLE);
+
+  ScreenProgress progress;
+  if (SER::CONNECT(APP.PORT, progress) == 0) {
+    show_meter_not_found();
+    return kFalse;
+  }
+
+  // The identification begins with a space of its own.
+  APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
+  if (APP.LOGGING != 0) open_reading_logs();
+  if (APP.ROWS == 0) {
+    start_graphic_screen();
+  } else {
+    start_table_screen();
+  }
+  return kTrue;
+}
+
+void MAIN() {
+  std::string last_key;
+  int64_t due = platform::clock().monotonic_ms();
+  while (last_key != kEsc) {
+    due = pace(due);
+    if (split_reply(SER::RECEIVE())) SCREENUPDATE(-1);
+    CHECKWEB();
+    last_key = screen().key();
+    // Asked on every pass, so each resize is reported once; table mode drops it.
+    if (screen().resized() && APP.ROWS == 0) RESIZE();
+  }
+  close_web_listener();
+}
+
+void close_everything() {
+  close_web_listener();
+  platform::serial_port().close();
+  close_reading_logs();
+}
+
+void run_program() {
+  if (!platform::process().version_facility_loaded()) {
+    // Without it the program cannot tell its version: say so and end.
+    show_error_message(APPNAME(), "Cannot find dynamic library file");
+    return;
+  }
+  screen().icon();
+  CRLF = "\r\n";
+  settle_working_directory();
+  if (INIT() != 0) MAIN();
+}
+
+}  // namespace dialwise

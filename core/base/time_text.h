@@ -1,0 +1,25 @@
+// Dates and times as the program writes them: the table row and the logs use
+// MM-DD-YYYY and HH:MM:SS, the log names a compact stamp, the page DD-Mon-YYYY.
+// Pure functions of a clock reading; the caller reads the clock.
+#pragma once
+
+#include <string>
+
+#include "core/base/local_time.h"
+
+namespace dialwise {
+
+// The number with at least two (four) digits, leading zeros added.
+std::string two_digits(int number);
+std::string four_digits(int number);
+
+// "MM-DD-YYYY".
+std::string date_text(const LocalTime& t);
+// "HH:MM:SS", 24-hour clock.
+std::string time_text(const LocalTime& t);
+// "YYYYMMDD_HHMMSS", the stamp in the log file names.
+std::string stamp_text(const LocalTime& t);
+// "05-Mar-2024": two-digit day, English month abbreviation, four-digit year.
+std::string page_date(const LocalTime& t);
+
+}  // namespace dialwise

@@ -1,0 +1,42 @@
+// The real clock: localtime_r, CLOCK_MONOTONIC and nanosleep.
+#include "platform/posix/posix_services.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace dialwise::platform::posix {
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  LocalTime local_time() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour, parts.tm_min, parts.tm_sec};
+  }
+
+  int64_t monotonic_ms() override {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+
+  void sleep_ms(int64_t ms) override {
+    if (ms <= 0) return;
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    // A signal that interrupts the sleep must not shorten it.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
+};
+
+}  // namespace
+
+Clock& posix_clock() {
+  static SystemClock clock;
+  return clock;
+}
+
+}  // namespace dialwise::platform::posix

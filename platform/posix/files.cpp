@@ -1,0 +1,58 @@
+// The real files: open(2) and write(2), no stdio buffering, so every piece is in the
+// file the moment the call returns. errno is turned into the program's error numbers.
+#include "platform/posix/posix_services.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/base/errors.h"
+#include "platform/posix/errno_numbers.h"
+#include "platform/posix/handles.h"
+
+namespace dialwise::platform::posix {
+namespace {
+
+class RealFiles final : public Files {
+ public:
+  int create(const std::string& name, int& handle) override {
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      handle = 0;
+      return error_number(Operation::kCreateFile, errno);
+    }
+    handle = handle_for(fd);
+    return 0;
+  }
+
+  int write(int handle, const std::string& bytes) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(descriptor_of(handle), bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return error_number(Operation::kWriteFile, errno);
+      }
+      if (n == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
+      done += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+
+  void close(int handle) override {
+    if (handle > 0) ::close(descriptor_of(handle));
+  }
+};
+
+}  // namespace
+
+Files& posix_files() {
+  static RealFiles files;
+  return files;
+}
+
+}  // namespace dialwise::platform::posix

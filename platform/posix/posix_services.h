@@ -1,0 +1,26 @@
+// The services of a POSIX system (Linux): termios serial port, BSD sockets, files
+// through open(2)/write(2), /proc and the environment, CLOCK_MONOTONIC. main()
+// installs them; nothing else names them.
+#pragma once
+
+#include "platform/services.h"
+
+namespace dialwise::platform::posix {
+
+SerialPort& posix_serial_port();
+Sockets& posix_sockets();
+Files& posix_files();
+Process& posix_process();
+Clock& posix_clock();
+
+// The whole set. Records the arguments (the command line is argv joined with single
+// spaces) and the directory that is current now, the start directory.
+Services posix_services(int argc, char** argv);
+
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP end the program at once with exit code 0: the
+// logs are written without buffering and the kernel releases the port and sockets.
+// SIGPIPE and SIGXFSZ are ignored: a vanished web client or an over-long log must
+// never end the program.
+void install_ending_signals();
+
+}  // namespace dialwise::platform::posix

@@ -1,0 +1,32 @@
+// The installed set of services.
+#include "platform/services.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dialwise::platform {
+namespace {
+
+Services g_services;
+
+template <typename T>
+T& installed(T* service, const char* what) {
+  if (service == nullptr) {
+    std::fprintf(stderr, "dialwise: no %s installed\n", what);
+    std::abort();
+  }
+  return *service;
+}
+
+}  // namespace
+
+void install_services(const Services& services) { g_services = services; }
+const Services& installed_services() { return g_services; }
+
+SerialPort& serial_port() { return installed(g_services.serial_port, "serial port"); }
+Sockets& sockets() { return installed(g_services.sockets, "sockets"); }
+Files& files() { return installed(g_services.files, "files"); }
+Process& process() { return installed(g_services.process, "process"); }
+Clock& clock() { return installed(g_services.clock, "clock"); }
+
+}  // namespace dialwise::platform

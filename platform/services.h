@@ -1,0 +1,36 @@
+// The operating system as the program sees it: one set of services (serial port,
+// sockets, files, process, clock), installed once before the program runs. main()
+// installs the real ones; tests install fakes. Every service is an interface here,
+// so nothing above this layer names an operating system.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/serial_port.h"
+#include "platform/sockets.h"
+
+namespace dialwise::platform {
+
+struct Services {
+  SerialPort* serial_port = nullptr;
+  Sockets* sockets = nullptr;
+  Files* files = nullptr;
+  Process* process = nullptr;
+  Clock* clock = nullptr;
+};
+
+// Makes these the program's services. Every member must be set.
+void install_services(const Services& services);
+// The installed set (all null before install_services).
+const Services& installed_services();
+
+// Each service of the installed set. Asking before a set is installed is a fault of
+// the program: it says so on standard error and aborts.
+SerialPort& serial_port();
+Sockets& sockets();
+Files& files();
+Process& process();
+Clock& clock();
+
+}  // namespace dialwise::platform

@@ -1,0 +1,117 @@
+// The reading log and the CSV file: created at start with one time stamp, then one
+// log line and one CSV record per reading. Each log line and each record is one
+// write(2), so a program killed mid-reading never leaves a torn line behind.
+#include "screen/logs/reading_logs.h"
+
+#include <string>
+
+#include "core/base/app_state.h"
+#include "core/base/program_state.h"
+#include "core/base/time_text.h"
+#include "core/identity/error_report.h"
+#include "core/identity/identity.h"
+#include "platform/services.h"
+#include "screen/logs/log_formats.h"
+
+namespace dialwise {
+
+namespace {
+
+int32_t CSV_ROW = 0;  // the number of the last record written, 0 before the first
+
+struct LogFile {
+  const char* what;  // how the error report names the file
+  std::string name;
+  int handle = 0;  // 0: not open (never created, or creating it failed)
+};
+
+LogFile g_log{"the reading log", {}, 0};
+LogFile g_csv{"the CSV file", {}, 0};
+
+// A fresh start has written nothing and holds no file (those of an earlier start
+// belong to the services that opened them).
+const StateReset g_reset([] {
+  CSV_ROW = 0;
+  g_log.handle = 0;
+  g_csv.handle = 0;
+});
+
+void create(LogFile& file, const std::string& name) {
+  if (file.handle != 0) platform::files().close(file.handle);
+  file.name = name;
+  file.handle = 0;
+  const int error = platform::files().create(name, file.handle);
+  if (error != 0) {
+    file.handle = 0;
+    raise_error(error, std::string("Creating ") + file.what + " " + name);
+  }
+}
+
+std::string writing_step(const LogFile& file) {
+  return std::string("Writing ") + file.what + " " + file.name;
+}
+
+// A file that failed to open answers every write with "Bad file name or number".
+void write_piece(const LogFile& file, const std::string& bytes) {
+  if (file.handle == 0) {
+    raise_error(kBadFileNameOrNumber, writing_step(file));
+    return;
+  }
+  const int error = platform::files().write(file.handle, bytes);
+  if (error != 0) raise_error(error, writing_step(file));
+}
+
+// The two halves of a log line go to the file in one write, so a program killed
+// between them can't leave half a line behind. When that write fails, the halves
+// still count as two writes: the first half's error is reported, then the second
+// half is tried on its own.
+void write_log_line(const std::string& start, const std::string& values) {
+  if (g_log.handle == 0) {
+    write_piece(g_log, start);
+    write_piece(g_log, values);
+    return;
+  }
+  const int error = platform::files().write(g_log.handle, start + values);
+  if (error == 0) return;
+  raise_error(error, writing_step(g_log));
+  write_piece(g_log, values);
+}
+
+// The date and the time are each read from the clock when used.
+std::string date_now() { return date_text(platform::clock().local_time()); }
+std::string time_now() { return time_text(platform::clock().local_time()); }
+
+}  // namespace
+
+int32_t csv_records_written() { return CSV_ROW; }
+
+void open_reading_logs() {
+  const std::string stamp = stamp_text(platform::clock().local_time());
+  const std::string program = APPNAME();
+  create(g_log, log_file_name(program, stamp, ".log"));
+  create(g_csv, log_file_name(program, stamp, ".csv"));
+  write_piece(g_csv, csv_header());
+}
+
+void write_log_records() {
+  const std::string date = date_now();
+  const std::string time = time_now();
+  write_log_line(log_line_start(date, time),
+                 log_line_values(APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+
+  // Wraps to the negative numbers after 2^31 - 1 records instead of overflowing.
+  CSV_ROW = static_cast<int32_t>(static_cast<uint32_t>(CSV_ROW) + 1u);
+  const std::string csv_date = date_now();
+  const std::string csv_time = time_now();
+  write_piece(g_csv,
+              csv_record(CSV_ROW, csv_date, csv_time, APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+}
+
+void close_reading_logs() {
+  for (LogFile* file : {&g_log, &g_csv}) {
+    if (file->handle != 0) platform::files().close(file->handle);
+    file->handle = 0;
+  }
+}
+
+}  // namespace dialwise

@@ -1,0 +1,22 @@
+// The two reading logs: a fixed-width log and a CSV file, named after the program
+// and the start time, written piece by piece without buffering.
+#pragma once
+
+#include <cstdint>
+
+namespace dialwise {
+
+// The number of the last record written to the CSV file (CSV_ROW), 0 before the first.
+int32_t csv_records_written();
+
+// Creates both files in the working directory and writes the CSV header.
+// Failures go through the default error report.
+void open_reading_logs();
+
+// Appends the current reading: one log line and one CSV record.
+void write_log_records();
+
+// Closes both files (the end of the program).
+void close_reading_logs();
+
+}  // namespace dialwise

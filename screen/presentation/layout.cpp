@@ -1,0 +1,106 @@
+// RESIZE: a new surface at the window's size, the four fonts and eight positions of
+// the layout that suits its shape, then a redraw of the current reading.
+#include "screen/presentation/layout.h"
+
+#include <string>
+
+#include "core/base/app_state.h"
+#include "platform/services.h"
+#include "screen/facility/palette.h"
+#include "screen/facility/screen.h"
+#include "screen/presentation/layout_math.h"
+#include "screen/presentation/reading_display.h"
+
+namespace dialwise {
+namespace {
+
+// The window can be made lower than a line of text; the surface never is.
+constexpr int kMinimumSurfaceHeight = 22;
+
+std::string digit_font_path() { return APP.PATH + "unit.ttf"; }
+
+std::string monospace_font_path() {
+  return platform::process().environment("SYSTEMROOT").value_or("") + "\\fonts\\lucon.ttf";
+}
+
+int32_t load_digit_font(int size) { return screen().load_font(digit_font_path(), size); }
+
+// The system's monospace font where the Windows path names it; otherwise whatever
+// the window system calls its monospace font (fontconfig's "monospace" on a Linux
+// desktop). A size below 1 has already been reported by the first load and is not
+// tried twice.
+int32_t load_monospace_font(int size) {
+  int32_t handle = screen().load_font(monospace_font_path(), size);
+  if (handle != 0 || size < 1) return handle;
+  const std::string matched = screen().monospace_font_file();
+  if (!matched.empty()) handle = screen().load_font(matched, size);
+  return handle;
+}
+
+// Where each layout font lives in FNT and where its height goes, in LayoutFont order.
+constexpr int32_t FONTTYPE::*kHandleOf[] = {&FONTTYPE::VAL1FONT, &FONTTYPE::UNIT1FONT,
+                                            &FONTTYPE::VAL2FONT, &FONTTYPE::UNIT2FONT};
+constexpr int FontHeights::*kHeightOf[] = {&FontHeights::val1, &FontHeights::unit1,
+                                           &FontHeights::val2, &FontHeights::unit2};
+
+// Heights as the position steps measure them: a font that failed to load is
+// reported at each measurement and counts as 0.
+FontHeights measure_heights(LayoutKind kind) {
+  FontHeights h;
+  for (LayoutFont font : height_measurements(kind)) {
+    const auto i = static_cast<size_t>(font);
+    h.*kHeightOf[i] = screen().font_height(FNT.*kHandleOf[i]);
+  }
+  return h;
+}
+
+}  // namespace
+
+void RESIZE() {
+  if (APP.ROWS != 0) return;
+  Screen& s = screen();
+
+  const int width = s.client_width();
+  const int reported_height = s.client_height();
+  const int height =
+      reported_height > kMinimumSurfaceHeight ? reported_height : kMinimumSurfaceHeight;
+  // A window with no width (a minimised or collapsed one may report it) can't make a
+  // surface: keep the one we have with its layout until a usable size comes.
+  if (width < 1) return;
+
+  const int32_t previous_surface = s.surface_handle();
+  s.new_surface(width, height);
+  wait_until_ready();
+  s.sleep(0.05);
+  if (previous_surface != 0) s.free_surface(previous_surface);
+
+  s.color(kGreen, kBlack);
+  s.clear();
+
+  const LayoutKind kind = layout_for(aspect_ratio(width, height));
+  const FontSizes sizes = font_sizes(kind, width, height);
+  const FONTTYPE previous_fonts = FNT;
+  FNT.VAL1FONT = load_digit_font(sizes.val1);
+  FNT.UNIT1FONT = load_monospace_font(sizes.unit1);
+  FNT.VAL2FONT = load_digit_font(sizes.val2);
+  FNT.UNIT2FONT = load_monospace_font(sizes.unit2);
+  // The new fonts are in place; nothing draws with the old ones any more.
+  for (int32_t old : {previous_fonts.VAL1FONT, previous_fonts.UNIT1FONT, previous_fonts.VAL2FONT,
+                      previous_fonts.UNIT2FONT}) {
+    if (old != 0) s.free_font(old);
+  }
+
+  const TextPositions p = text_positions(kind, width, height, measure_heights(kind));
+  FNT.VAL1X = p.VAL1X;
+  FNT.VAL1Y = p.VAL1Y;
+  FNT.UNIT1X = p.UNIT1X;
+  FNT.UNIT1Y = p.UNIT1Y;
+  FNT.VAL2X = p.VAL2X;
+  FNT.VAL2Y = p.VAL2Y;
+  FNT.UNIT2X = p.UNIT2X;
+  FNT.UNIT2Y = p.UNIT2Y;
+
+  SCREENUPDATE(0);
+}
+
+}  // namespace dialwise

@@ -1,0 +1,62 @@
+// SCREENUPDATE: the reading in the window title, then either the big-digit frame
+// (graphic mode) or a table row (table mode), then the log records of a new reading.
+#include "screen/presentation/reading_display.h"
+
+#include <string>
+
+#include "core/base/app_state.h"
+#include "screen/logs/reading_logs.h"
+#include "screen/facility/screen.h"
+#include "screen/presentation/table_mode.h"
+
+namespace dialwise {
+namespace {
+
+// A positive value shows a space where its plus sign was, so the digits of
+// positive and negative readings stand in the same places.
+std::string display_form(const std::string& value) {
+  if (!value.empty() && value[0] == '+') return " " + value.substr(1);
+  return value;
+}
+
+std::string window_title() {
+  std::string title = APP.TITLE + " | " + APP.VAL1 + APP.UNIT1;
+  if (!APP.UNIT2.empty()) title += " / " + APP.VAL2 + APP.UNIT2;
+  return title;
+}
+
+// One display: the value right-aligned at value_x, the unit and below it the mode.
+void draw_display(int32_t value_font, int value_x, int value_y, const std::string& value,
+                  int32_t unit_font, int unit_x, int unit_y, const std::string& unit,
+                  const std::string& mode) {
+  Screen& s = screen();
+  s.select_font(value_font);
+  const std::string shown = display_form(value);
+  s.draw_text(value_x - s.text_width(shown), value_y, shown);
+  s.select_font(unit_font);
+  s.draw_text(unit_x, unit_y, unit);
+  s.draw_text(unit_x, unit_y + s.font_height(unit_font), mode);
+}
+
+void draw_reading() {
+  screen().clear();
+  draw_display(FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, APP.VAL1, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y,
+               APP.UNIT1, APP.MODE1);
+  draw_display(FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, APP.VAL2, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y,
+               APP.UNIT2, APP.MODE2);
+  screen().present();
+}
+
+}  // namespace
+
+void SCREENUPDATE(int16_t flag) {
+  screen().title(window_title());
+  if (APP.ROWS != 0) {
+    table_row();
+  } else {
+    draw_reading();
+  }
+  if ((flag & APP.LOGGING) != 0) write_log_records();
+}
+
+}  // namespace dialwise

@@ -1,0 +1,65 @@
+// The table row of a reading: date and time in grey, the primary display in white
+// from column 25, the secondary in yellow from column 42, scrolling below the header.
+#include "screen/presentation/table_mode.h"
+
+#include "core/base/app_state.h"
+#include "core/base/program_state.h"
+#include "core/base/text_field.h"
+#include "core/base/time_text.h"
+#include "platform/services.h"
+#include "screen/facility/palette.h"
+#include "screen/facility/screen.h"
+
+namespace dialwise {
+
+namespace {
+
+int16_t ROWPOS = 0;  // the text row on which the last table row ended, 0 before the first
+const StateReset g_reset([] { ROWPOS = 0; });
+
+constexpr int kLastColumn = 57;
+constexpr bool kCursorHidden = false;
+
+}  // namespace
+
+std::string table_value_part(const std::string& value, const std::string& unit,
+                             const std::string& mode) {
+  return field(value, 7) + " " + unit + " " + mode;
+}
+
+int16_t table_row_position() { return ROWPOS; }
+
+void table_row() {
+  Screen& s = screen();
+  // Rows 2 and below scroll; the header row stays put.
+  s.scroll_region(2, APP.ROWS);
+  s.color(kLightGrey);
+  if (ROWPOS < 1) {
+    s.locate(2, 1, kCursorHidden);
+  } else {
+    // A line end from the last column of the previous row: the next row, scrolling
+    // the region when that row was its last.
+    s.locate(ROWPOS, kLastColumn, kCursorHidden);
+    s.print("", true);
+  }
+
+  // Date and time are each read when printed. The pieces may run past column 57 and
+  // continue on the next row, so they print without the new-line-if-too-long rule.
+  s.locate(std::nullopt, 2, kCursorHidden);
+  const std::string date = date_text(platform::clock().local_time());
+  const std::string time = time_text(platform::clock().local_time());
+  s.print_unwrapped(date + "  " + time);
+
+  s.color(kWhite);
+  s.locate(std::nullopt, 25, kCursorHidden);
+  s.print_unwrapped(table_value_part(APP.VAL1, APP.UNIT1, APP.MODE1));
+
+  s.color(kYellow);
+  s.locate(std::nullopt, 42, kCursorHidden);
+  s.print_unwrapped(table_value_part(APP.VAL2, APP.UNIT2, APP.MODE2));
+
+  ROWPOS = static_cast<int16_t>(s.current_row());
+  s.scroll_region_reset();
+}
+
+}  // namespace dialwise

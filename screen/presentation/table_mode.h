@@ -1,0 +1,24 @@
+// Table mode: one time-stamped row per reading under the fixed header row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dialwise {
+
+// The header row, exactly 57 characters.
+inline constexpr char kTableHeader[] =
+    "    Date       Time      Value1  Unit1    Value2  Unit2  ";
+
+// The value part of a row: the value as a field of 7, a space, the unit and the mode
+// whole ("+1.2345 mV DC").
+std::string table_value_part(const std::string& value, const std::string& unit,
+                             const std::string& mode);
+
+// The text row on which the last table row ended (ROWPOS), 0 before the first.
+int16_t table_row_position();
+
+// Appends the row of the current reading below the header, scrolling at the bottom.
+void table_row();
+
+}  // namespace dialwise

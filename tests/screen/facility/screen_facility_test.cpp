@@ -1,0 +1,338 @@
+// The screen facility over a recording backend: screen sizes, when frames reach the
+// window, resize reports, the close button, pauses on a fake clock, keys, and font
+// loading with its errors and fallback folders.
+#include "screen/facility/screen_facility.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/fake_backend.h"
+#include "tests/support/fake_services.h"
+
+namespace dialwise {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeBackend;
+
+const std::string kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class ScreenFacilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use_error_box(&backend); }
+  void TearDown() override { use_error_box(nullptr); }
+
+  bool error_shown(int number) const {
+    const std::string wanted = "Unhandled Error #" + std::to_string(number) + " - ";
+    for (const auto& title : backend.box_titles)
+      if (title.rfind(wanted, 0) == 0) return true;
+    return false;
+  }
+
+  testing::FakeServices fake;
+  FakeBackend backend;
+  ScreenFacility facility{backend};
+};
+
+TEST_F(ScreenFacilityTest, TextGridTakesEightPixelColumnsAndRowsOfItsCellHeight) {
+  struct Case {
+    int rows, width, height;
+  };
+  const Case cases[] = {{12, 456, 192}, {11, 456, 176}, {42, 456, 672}, {43, 456, 602}, {50, 456, 400}};
+  for (const auto& c : cases) {
+    facility.text_grid(57, c.rows);
+    EXPECT_EQ(backend.screen_sizes.back(), std::make_pair(c.width, c.height)) << c.rows;
+    EXPECT_EQ(facility.width(), c.width);
+    EXPECT_EQ(facility.height(), c.height);
+    EXPECT_EQ(facility.surface_handle(), 0);
+    EXPECT_EQ(facility.grid().rows(), c.rows);
+  }
+}
+
+TEST_F(ScreenFacilityTest, TextScreenRefreshesByItselfWhenItChanged) {
+  facility.text_grid(57, 12);
+  facility.key();
+  EXPECT_EQ(backend.text_frames, 1);
+  facility.key();
+  facility.sleep(0.05);
+  EXPECT_EQ(backend.text_frames, 1);  // nothing changed, nothing redrawn
+  facility.color(14, 0);
+  facility.print("Connecting", true);
+  EXPECT_EQ(backend.text_frames, 1);  // shown at the next poll, not per call
+  facility.ready();
+  EXPECT_EQ(backend.text_frames, 2);
+  ASSERT_TRUE(backend.last_grid);
+  EXPECT_EQ(backend.last_grid->row_text(1).substr(0, 11), "Connecting ");
+  EXPECT_EQ(backend.last_grid->cell(1, 1).foreground, 14);
+  facility.present();  // the text screen is never presented
+  EXPECT_EQ(backend.surface_frames, 0);
+}
+
+TEST_F(ScreenFacilityTest, SurfaceIsShownByItselfOnlyUntilTheFirstPresent) {
+  const int32_t handle = facility.new_surface(64, 32);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(backend.screen_sizes.back(), std::make_pair(64, 32));
+  EXPECT_EQ(facility.surface_handle(), handle);
+  facility.key();
+  EXPECT_EQ(backend.surface_frames, 1);  // the new blank surface
+  facility.color(15, 4);
+  facility.clear();
+  facility.key();
+  EXPECT_EQ(backend.surface_frames, 2);
+  EXPECT_EQ(backend.last_surface->at(10, 10), 4);
+  facility.key();
+  EXPECT_EQ(backend.surface_frames, 2);
+
+  facility.present();  // the frame on show already: nothing to draw again
+  EXPECT_EQ(backend.surface_frames, 2);
+  facility.color(15, 1);
+  facility.clear();
+  facility.key();
+  facility.sleep(0.1);
+  facility.new_surface(64, 32);  // even a new surface waits for its first present
+  facility.ready();
+  EXPECT_EQ(backend.surface_frames, 2);
+  EXPECT_EQ(backend.last_surface->at(10, 10), 4);
+  facility.color(15, 1);
+  facility.clear();
+  facility.present();
+  EXPECT_EQ(backend.surface_frames, 3);
+  EXPECT_EQ(backend.last_surface->at(10, 10), 1);
+  facility.present();  // unchanged since: not drawn twice
+  EXPECT_EQ(backend.surface_frames, 3);
+}
+
+TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
+  facility.new_surface(640, 480);
+  // The window took the new screen's size: a change like any other, reported once.
+  EXPECT_TRUE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 640);
+  EXPECT_EQ(facility.client_height(), 480);
+  EXPECT_FALSE(facility.resized());
+  facility.new_surface(640, 480);  // the same size is no change
+  EXPECT_FALSE(facility.resized());
+
+  backend.resizes = {{700, 500}, {800, 600}};
+  facility.key();  // any poll takes the report
+  EXPECT_TRUE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 800);
+  EXPECT_EQ(facility.client_height(), 600);
+  EXPECT_FALSE(facility.resized());
+  facility.new_surface(800, 600);  // rebuilt at the user's size: no further report
+  EXPECT_FALSE(facility.resized());
+
+  backend.resizes = {{0, 0}};  // a window with no client area
+  EXPECT_FALSE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 800);
+
+  facility.text_grid(57, 12);
+  EXPECT_TRUE(facility.resized());
+  EXPECT_EQ(facility.client_width(), 456);
+  EXPECT_EQ(facility.client_height(), 192);
+}
+
+TEST_F(ScreenFacilityTest, ClosingTheWindowEndsTheProgramFromEveryPoll) {
+  const std::pair<const char*, std::function<void()>> polls[] = {
+      {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
+      {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
+      {"resized", [&] { facility.resized(); }},
+  };
+  backend.close = true;
+  for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
+}
+
+TEST_F(ScreenFacilityTest, CloseDuringAPauseEndsItAtOnce) {
+  backend.at_round(3, [&] { backend.close = true; });
+  const int64_t start = fake.clock.ms;
+  EXPECT_THROW(facility.sleep(10), ProgramEnd);
+  EXPECT_EQ(fake.clock.ms - start, 20);
+}
+
+TEST_F(ScreenFacilityTest, SleepPassesTheTimeInStepsThatKeepTheWindowServed) {
+  struct Case {
+    double seconds;
+    int64_t ms;
+    int rounds;
+  };
+  const Case cases[] = {{0.25, 250, 26}, {0.005, 5, 2}, {0, 0, 1}, {-3, 0, 1}};
+  for (const auto& c : cases) {
+    const int64_t start = fake.clock.ms;
+    const int rounds = backend.event_rounds;
+    facility.sleep(c.seconds);
+    EXPECT_EQ(fake.clock.ms - start, c.ms) << c.seconds;
+    EXPECT_EQ(backend.event_rounds - rounds, c.rounds) << c.seconds;
+  }
+}
+
+TEST_F(ScreenFacilityTest, KeysComeInOrderAndWaitingTakesOne) {
+  backend.keys = {"a", "\x1b", std::string("\0H", 2)};
+  EXPECT_EQ(facility.key(), "a");
+  EXPECT_EQ(facility.key(), "\x1b");
+  EXPECT_EQ(facility.key(), std::string("\0H", 2));
+  EXPECT_EQ(facility.key(), "");
+
+  backend.at_round(backend.event_rounds + 5, [&] { backend.keys = {"x", "y"}; });
+  const int64_t start = fake.clock.ms;
+  facility.wait_key();
+  EXPECT_EQ(fake.clock.ms - start, 40);
+  EXPECT_EQ(facility.key(), "y");
+}
+
+TEST_F(ScreenFacilityTest, SurfaceSizesAndHandlesAreChecked) {
+  const int32_t first = facility.new_surface(100, 50);
+  const int32_t second = facility.new_surface(200, 80);
+  EXPECT_NE(first, second);
+  for (const auto& [w, h] : {std::pair{0, 22}, std::pair{300, 0}, std::pair{-5, 10}, std::pair{40000, 10}}) {
+    backend.box_titles.clear();
+    EXPECT_EQ(facility.new_surface(w, h), 0);
+    EXPECT_TRUE(error_shown(5)) << w << "x" << h;
+  }
+  EXPECT_EQ(facility.surface_handle(), second);
+  EXPECT_EQ(facility.width(), 200);
+
+  backend.box_titles.clear();
+  facility.free_surface(second);  // the screen itself
+  EXPECT_TRUE(error_shown(258));
+  EXPECT_NE(facility.surface(second), nullptr);
+  facility.free_surface(first);
+  EXPECT_EQ(facility.surface(first), nullptr);
+  backend.box_titles.clear();
+  facility.free_surface(first);  // already gone
+  EXPECT_TRUE(error_shown(258));
+}
+
+TEST_F(ScreenFacilityTest, ColoursAndClearApplyToTheSurfaceOnScreen) {
+  const int32_t handle = facility.new_surface(8, 4);
+  facility.color(2, 0);
+  EXPECT_EQ(facility.surface(handle)->foreground, 2);
+  facility.color(7);
+  facility.color(300, 0);
+  EXPECT_TRUE(error_shown(5));
+  EXPECT_EQ(facility.surface(handle)->foreground, 7);
+  facility.color(1, 3);
+  facility.clear();
+  EXPECT_EQ(facility.surface(handle)->at(7, 3), 3);
+}
+
+TEST_F(ScreenFacilityTest, TextOperationsNeedTheTextScreen) {
+  facility.text_grid(57, 12);
+  facility.new_surface(100, 40);
+  const uint64_t version = facility.grid().version();
+  const std::pair<const char*, std::function<void()>> operations[] = {
+      {"print", [&] { facility.print("x", true); }},
+      {"print_unwrapped", [&] { facility.print_unwrapped("x"); }},
+      {"locate", [&] { facility.locate(2, 2, false); }},
+      {"scroll_region", [&] { facility.scroll_region(2, 5); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    backend.box_titles.clear();
+    operation();
+    EXPECT_TRUE(error_shown(5)) << name;
+  }
+  EXPECT_EQ(facility.grid().version(), version);
+}
+
+TEST_F(ScreenFacilityTest, FontErrorsAndTheFontThatStaysSelected) {
+  facility.new_surface(300, 100);
+  // A new surface measures in the default font (the system monospace at 16 pixels).
+  const int32_t default_font = facility.surface(facility.surface_handle())->font;
+  ASSERT_NE(default_font, 0);
+  EXPECT_EQ(facility.font_height(default_font), 16);
+  EXPECT_GT(facility.text_width("V"), 0);
+
+  EXPECT_EQ(facility.load_font(kMono, 0), 0);
+  EXPECT_TRUE(error_shown(5));
+  backend.box_titles.clear();
+  EXPECT_EQ(facility.load_font("/nonexistent/unit.ttf", 40), 0);
+  EXPECT_TRUE(backend.box_titles.empty());
+
+  const int32_t sans = facility.load_font(kSans, 30);
+  ASSERT_NE(sans, 0);
+  facility.select_font(sans);
+  const int width_in_sans = facility.text_width("+1.2345");
+  EXPECT_EQ(width_in_sans, facility.fonts().text_width(sans, "+1.2345"));
+  EXPECT_TRUE(backend.box_titles.empty());
+
+  EXPECT_EQ(facility.font_height(0), 0);
+  ASSERT_EQ(backend.box_titles.size(), 1u);
+  EXPECT_TRUE(error_shown(258));
+  EXPECT_NE(backend.box_messages.back().find("Invalid handle"), std::string::npos);
+  facility.select_font(0);
+  EXPECT_EQ(backend.box_titles.size(), 2u);
+  EXPECT_EQ(facility.text_width("+1.2345"), width_in_sans);
+
+  backend.answers = {false};  // the user declines to continue
+  EXPECT_THROW(facility.select_font(0), ProgramEnd);
+}
+
+TEST_F(ScreenFacilityTest, DrawnTextReachesTheWindow) {
+  facility.new_surface(200, 60);
+  facility.color(2, 0);
+  facility.clear();
+  facility.select_font(facility.load_font(kMono, 40));
+  facility.draw_text(10, 10, "42");
+  facility.present();
+  ASSERT_TRUE(backend.last_surface);
+  const auto& pixels = backend.last_surface->pixels;
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), 2), 0);
+}
+
+class FontFolders : public ScreenFacilityTest {
+ protected:
+  void SetUp() override {
+    ScreenFacilityTest::SetUp();
+    char pattern[] = "/tmp/dialwise_fontdirs_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    ScreenFacilityTest::TearDown();
+  }
+  void place_font(const fs::path& folder, const std::string& name) {
+    fs::create_directories(folder);
+    fs::copy_file(kMono, folder / name);
+  }
+
+  fs::path root;
+  testing::FakeServices fake;
+};
+
+TEST_F(FontFolders, ANameIsFoundUnderLocalAppData) {
+  fake.process.env["LOCALAPPDATA"] = (root / "local").string();
+  place_font(root / "local/Microsoft/Windows/Fonts", "DialwiseTestA.ttf");
+  const int32_t handle = facility.load_font("DialwiseTestA.ttf", 24);
+  EXPECT_NE(handle, 0);
+  EXPECT_EQ(facility.font_height(handle), 24);
+  EXPECT_EQ(facility.load_font("DialwiseTestB.ttf", 24), 0);
+  EXPECT_TRUE(backend.box_titles.empty());
+}
+
+TEST_F(FontFolders, ANameIsFoundUnderSystemRoot) {
+  fake.process.env["SystemRoot"] = (root / "windows").string();
+  place_font(root / "windows/Fonts", "DialwiseTestC.ttf");
+  EXPECT_NE(facility.load_font("DialwiseTestC.ttf", 24), 0);
+  fake.process.env.erase("SystemRoot");
+  EXPECT_EQ(facility.load_font("DialwiseTestC.ttf", 24), 0);
+}
+
+TEST_F(ScreenFacilityTest, WindowRequestsPassThrough) {
+  facility.title("dialwise | +10.000k\xEA");
+  facility.icon();
+  facility.centre();
+  facility.beep();
+  EXPECT_EQ(backend.titles.back(), "dialwise | +10.000k\xEA");
+  EXPECT_EQ(backend.icons + backend.centres + backend.beeps, 3);
+  EXPECT_EQ(facility.desktop_width(), 1920);
+  EXPECT_EQ(facility.desktop_height(), 1080);
+  EXPECT_TRUE(facility.ready());
+  backend.exists = false;
+  EXPECT_FALSE(facility.ready());
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,245 @@
+// The reading log and the CSV file: names, exact bytes, one write per piece, and
+// what the error report sees when a file can't be created or written.
+#include "screen/logs/reading_logs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/base/app_state.h"
+#include "platform/posix/posix_services.h"
+#include "tests/support/fake_error_box.h"
+#include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
+
+namespace dialwise {
+namespace {
+
+using testing::set_reading;
+
+constexpr char kLog[] = "meter45_20251213_154502.log";
+constexpr char kCsv[] = "meter45_20251213_154502.csv";
+constexpr char kHeader[] = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
+
+std::string spaces(size_t n) { return std::string(n, ' '); }
+
+class ReadingLogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake.process.exe = "/opt/meters/meter45.exe";
+    APP.LOGGING = -1;
+    APP.TITLE = "meter45 (COM3)";
+  }
+  void TearDown() override { close_reading_logs(); }
+
+  std::string log() { return fake.files.contents[kLog]; }
+  std::string csv() { return fake.files.contents[kCsv]; }
+  std::vector<std::string> error_titles() { return box.box.titles; }
+
+  testing::FakeServices fake;
+  testing::ScopedFakeErrorBox box;
+};
+
+TEST_F(ReadingLogsTest, OpeningCreatesBothFilesWithOneStampAndTheCsvHeader) {
+  open_reading_logs();
+  EXPECT_EQ(fake.files.created, (std::vector<std::string>{kLog, kCsv}));
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(csv(), kHeader);
+  EXPECT_TRUE(error_titles().empty());
+}
+
+TEST_F(ReadingLogsTest, WorkedExampleLineAndRecordEachInOneWrite) {
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  write_log_records();
+  EXPECT_EQ(log(),
+            "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + "+0.0000 Hz" + spaces(6) + "\r\n");
+  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
+  EXPECT_EQ(csv_records_written(), 1);
+  const auto& w = fake.files.writes;
+  ASSERT_EQ(w.size(), 3u);  // the header, the whole log line, one record
+  EXPECT_EQ(w[1], std::make_pair(std::string(kLog), log()));
+  EXPECT_EQ(w[2].first, kCsv);
+}
+
+TEST_F(ReadingLogsTest, ReadingShapes) {
+  struct Case {
+    const char* name;
+    const char* v1;
+    const char* u1;
+    const char* v2;
+    const char* u2;
+    std::string log_values;  // columns 22 to 56 and the line end
+    std::string csv_values;  // the record after the time
+  };
+  const Case cases[] = {
+      {"8-character value: cut in the log, whole in the CSV", "+1.23456", "V", "", "",
+       "+1.2345 V" + spaces(7 + 3 + 7 + 1 + 8) + "\r\n", ",+1.23456,V,,\r\n"},
+      {"unit over 8 characters: cut in the log only", "+1.0000", "ABCDEFGHIJ", "+2.0000", "Hz",
+       "+1.0000 ABCDEFGH" + spaces(3) + "+2.0000 Hz" + spaces(6) + "\r\n",
+       ",+1.0000,ABCDEFGHIJ,+2.0000,Hz\r\n"},
+      {"no secondary display: 16 spaces, two empty fields", "-12.345", "mA", "", "",
+       "-12.345 mA" + spaces(6 + 3) + spaces(16) + "\r\n", ",-12.345,mA,,\r\n"},
+      {"micro and ohm bytes unchanged", "+100.00",
+       "\xE6"
+       "A",
+       "+10.000", "k\xEA",
+       "+100.00 \xE6"
+       "A" +
+           spaces(6 + 3) + "+10.000 k\xEA" + spaces(6) + "\r\n",
+       ",+100.00,\xE6"
+       "A,+10.000,k\xEA\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.files.contents.clear();
+    reset_program_state();
+    open_reading_logs();
+    set_reading(c.v1, c.u1, "", c.v2, c.u2, "");
+    write_log_records();
+    ASSERT_EQ(c.log_values.size(), 37u);
+    EXPECT_EQ(log(), "12-13-2025 15:45:02  " + c.log_values);
+    EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02" + c.csv_values);
+  }
+}
+
+// A meter line with a third field puts a comma into the secondary unit; the record
+// keeps its seven fields.
+TEST_F(ReadingLogsTest, ACommaFromTheMeterStaysInsideItsField) {
+  open_reading_logs();
+  // As the reply split leaves "+1.0E+0 VDC, +2.0E+0 ADC, +3.0E+0 OHMS".
+  set_reading("+1.0", "V", "DC", "+2.0", "ADC, +3.0E+0 OHMS", "");
+  write_log_records();
+  EXPECT_EQ(csv(),
+            std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.0,V,+2.0,\"ADC, +3.0E+0 OHMS\"\r\n");
+  EXPECT_EQ(log(), "12-13-2025 15:45:02  +1.0    V" + spaces(7 + 3) + "+2.0    ADC, +3.\r\n");
+}
+
+TEST_F(ReadingLogsTest, RecordsAreNumberedFromOne) {
+  open_reading_logs();
+  set_reading("+1", "V", "", "", "", "");
+  for (int i = 0; i < 3; ++i) write_log_records();
+  EXPECT_EQ(csv_records_written(), 3);
+  EXPECT_NE(csv().find("\r\n 3 ,12-13-2025"), std::string::npos);
+}
+
+TEST_F(ReadingLogsTest, ALogThatCouldNotBeCreatedAnswersEveryWriteWith52) {
+  fake.files.create_errors[kLog] = 76;
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "", "", "");
+  write_log_records();
+  EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #76 - meter45",
+                                                      "Unhandled Error #52 - meter45",
+                                                      "Unhandled Error #52 - meter45"}));
+  EXPECT_NE(box.box.messages[0].find(kLog), std::string::npos);
+  EXPECT_NE(box.box.messages[0].find("Path not found"), std::string::npos);
+  EXPECT_NE(box.box.messages[1].find("Bad file name or number"), std::string::npos);
+  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+}
+
+TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsWith52) {
+  fake.files.create_errors[kCsv] = 70;
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "", "", "");
+  write_log_records();
+  write_log_records();
+  EXPECT_EQ(error_titles(), (std::vector<std::string>{
+                                "Unhandled Error #70 - meter45", "Unhandled Error #52 - meter45",
+                                "Unhandled Error #52 - meter45", "Unhandled Error #52 - meter45"}));
+  EXPECT_NE(box.box.messages[0].find(kCsv), std::string::npos);
+  EXPECT_EQ(csv_records_written(), 2);
+  EXPECT_EQ(log().size(), 2 * 58u);
+}
+
+TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "", "", "");
+  // The first log line fails as a whole, then its second half goes alone; the second
+  // reading's record fails.
+  fake.files.write_results = {75, 0, 0, 0, 70};
+  write_log_records();
+  write_log_records();
+  EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #75 - meter45",
+                                                      "Unhandled Error #70 - meter45"}));
+  EXPECT_NE(box.box.messages[0].find("Path/File access error"), std::string::npos);
+  const std::string values = "+1.2345 mV" + spaces(6 + 3) + spaces(16) + "\r\n";
+  EXPECT_EQ(log(), values + "12-13-2025 15:45:02  " + values);
+  EXPECT_EQ(csv_records_written(), 2);
+  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+  write_log_records();
+  EXPECT_NE(csv().find(" 3 ,12-13-2025"), std::string::npos);
+}
+
+TEST_F(ReadingLogsTest, DecliningTheErrorReportEndsTheProgram) {
+  fake.files.create_errors[kLog] = 53;
+  box.box.answers = {false};
+  EXPECT_THROW(open_reading_logs(), ProgramEnd);
+}
+
+// The real files in a scratch directory that becomes the working directory.
+class RealReadingLogsTest : public ReadingLogsTest {
+ protected:
+  void SetUp() override {
+    ReadingLogsTest::SetUp();
+    fake.use_files(&platform::posix::posix_files());
+    char pattern[] = "/tmp/dialwise_logs_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    close_reading_logs();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
+  open_reading_logs();
+  const char* values[] = {"+1.2345", "-0.0012", "+10.000"};
+  for (const char* v : values) {
+    set_reading(v, "k\xEA", "", "+50.000", "Hz", "");
+    write_log_records();
+  }
+  std::string expected_log;
+  std::string expected_csv = kHeader;
+  int n = 0;
+  for (const char* v : values) {
+    expected_log += std::string("12-13-2025 15:45:02  ") + v + " k\xEA" + spaces(6 + 3) +
+                    "+50.000 Hz" + spaces(6) + "\r\n";
+    expected_csv +=
+        " " + std::to_string(++n) + " ,12-13-2025,15:45:02," + v + ",k\xEA,+50.000,Hz\r\n";
+  }
+  // Written through at once: readable before the files are closed.
+  EXPECT_EQ(read(kLog), expected_log);
+  EXPECT_EQ(read(kCsv), expected_csv);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{kCsv, kLog}));
+}
+
+TEST_F(RealReadingLogsTest, OpeningEmptiesAnOldFileOfTheSameName) {
+  { std::ofstream(kLog) << "old contents that must go\r\n"; }
+  open_reading_logs();
+  EXPECT_EQ(read(kLog), "");
+  EXPECT_EQ(read(kCsv), kHeader);
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,64 @@
+// The real files on Windows: CreateFileA for writing, shared for reading and writing
+// so other programs can follow a log while it grows, and WriteFile with no buffering
+// of ours, so every piece is in the file the moment the call returns. GetLastError's
+// codes become the program's error numbers.
+#include "platform/win32/win32_services.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/base/errors.h"
+#include "platform/win32/error_numbers.h"
+#include "platform/win32/handle_table.h"
+
+namespace dialwise::platform::win32 {
+namespace {
+
+class WindowsFiles final : public Files {
+ public:
+  int create(const std::string& name, int& handle) override {
+    handle = 0;
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return error_number(Operation::kCreateFile, GetLastError());
+    handle = files_.add(file);
+    if (handle == 0) {
+      CloseHandle(file);
+      return kFileNotFound;
+    }
+    return 0;
+  }
+
+  int write(int handle, const std::string& bytes) override {
+    const std::optional<HANDLE> file = files_.find(handle);
+    if (!file) return kBadFileNameOrNumber;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
+      DWORD put = 0;
+      if (!WriteFile(*file, bytes.data() + done, chunk, &put, nullptr)) {
+        return error_number(Operation::kWriteFile, GetLastError());
+      }
+      if (put == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
+      done += put;
+    }
+    return 0;
+  }
+
+  void close(int handle) override {
+    if (const std::optional<HANDLE> file = files_.remove(handle)) CloseHandle(*file);
+  }
+
+ private:
+  HandleTable<HANDLE> files_;
+};
+
+}  // namespace
+
+Files& win32_files() {
+  static WindowsFiles files;
+  return files;
+}
+
+}  // namespace dialwise::platform::win32

@@ -1,0 +1,25 @@
+// The services of Windows: the comm-port calls on \\.\COMn, Winsock 2, CreateFileA and
+// WriteFile, GetCommandLineA and GetModuleFileNameA, version.dll, the performance
+// counter. main() installs them; nothing else names them.
+#pragma once
+
+#include "platform/services.h"
+
+namespace dialwise::platform::win32 {
+
+SerialPort& win32_serial_port();
+Sockets& win32_sockets();
+Files& win32_files();
+Process& win32_process();
+Clock& win32_clock();
+
+// Winsock 2.2 for this process; false when it cannot start (no socket will open).
+bool start_winsock();
+// Remembers the directory that is current now as the start directory.
+void record_start_directory();
+
+// The whole set, ready: the start directory recorded, version.dll loaded (whether it
+// loaded is what Process::version_facility_loaded() tells), Winsock started.
+Services win32_services();
+
+}  // namespace dialwise::platform::win32

@@ -16,9 +16,10 @@ class HandleTable {
 
   // The handle of a new object, or 0 when every number is taken.
   int add(Object object) {
-    for (size_t i = 0; i < slots_.size(); ++i) {
+    for (size_t i = 0; free_slots_ > 0 && i < slots_.size(); ++i) {
       if (!slots_[i]) {
         slots_[i] = object;
+        --free_slots_;
         return static_cast<int>(i) + 1;
       }
     }
@@ -36,19 +37,21 @@ class HandleTable {
   // Frees the handle and gives back its object (nothing when it was not in use).
   std::optional<Object> remove(int handle) {
     std::optional<Object> object = find(handle);
-    if (object) slots_[static_cast<size_t>(handle) - 1].reset();
-    while (!slots_.empty() && !slots_.back()) slots_.pop_back();
+    if (!object) return object;
+    slots_[static_cast<size_t>(handle) - 1].reset();
+    ++free_slots_;
+    while (!slots_.empty() && !slots_.back()) {
+      slots_.pop_back();
+      --free_slots_;
+    }
     return object;
   }
 
-  size_t in_use() const {
-    size_t count = 0;
-    for (const auto& slot : slots_) count += slot ? 1 : 0;
-    return count;
-  }
+  size_t in_use() const { return slots_.size() - free_slots_; }
 
  private:
   std::vector<std::optional<Object>> slots_;
+  size_t free_slots_ = 0;  // empty slots below the last one in use
 };
 
 }  // namespace dialwise::platform::win32

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "core/base/app_state.h"
-#include "platform/posix/posix_services.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/reading.h"
+#include "tests/support/system_services.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise {
 namespace {
@@ -187,10 +188,9 @@ class RealReadingLogsTest : public ReadingLogsTest {
  protected:
   void SetUp() override {
     ReadingLogsTest::SetUp();
-    fake.use_files(&platform::posix::posix_files());
-    char pattern[] = "/tmp/dialwise_logs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    fake.use_files(&testing::system_files());
+    dir_ = testing::make_scratch_directory("dialwise_logs");
+    ASSERT_FALSE(dir_.empty());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
@@ -228,7 +228,7 @@ TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
   EXPECT_EQ(read(kCsv), expected_csv);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{kCsv, kLog}));

@@ -1,0 +1,42 @@
+// The Windows clock: the local date and time as the system keeps it, and a
+// millisecond clock that never runs backwards.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/win32/win32_services.h"
+
+namespace dialwise::platform::win32 {
+namespace {
+
+TEST(Win32Clock, LocalTimeIsTheSystemsLocalTime) {
+  SYSTEMTIME before{};
+  GetLocalTime(&before);
+  const LocalTime now = win32_clock().local_time();
+  SYSTEMTIME after{};
+  GetLocalTime(&after);
+  // The same reading unless a second boundary fell between the calls.
+  const bool same_as_before = now.year == before.wYear && now.month == before.wMonth &&
+                              now.day == before.wDay && now.hour == before.wHour &&
+                              now.minute == before.wMinute && now.second == before.wSecond;
+  const bool same_as_after = now.year == after.wYear && now.month == after.wMonth &&
+                             now.day == after.wDay && now.hour == after.wHour &&
+                             now.minute == after.wMinute && now.second == after.wSecond;
+  EXPECT_TRUE(same_as_before || same_as_after);
+}
+
+TEST(Win32Clock, TheMillisecondClockNeverRunsBackwards) {
+  Clock& clock = win32_clock();
+  int64_t last = clock.monotonic_ms();
+  for (int i = 0; i < 1000; ++i) {
+    const int64_t now = clock.monotonic_ms();
+    ASSERT_GE(now, last);
+    last = now;
+  }
+  clock.sleep_ms(1);
+  EXPECT_GE(clock.monotonic_ms(), last);
+  clock.sleep_ms(0);
+  clock.sleep_ms(-5);  // nothing to sleep, and no wait for it
+}
+
+}  // namespace
+}  // namespace dialwise::platform::win32

@@ -1,6 +1,10 @@
 // dialwise: a desktop monitor for bench digital multimeters. The one place that names
 // the operating system's services and the window backend: it installs them and runs
 // the program. Windows and Linux differ only in the block below, in which set is named.
+#include <memory>
+#include <optional>
+
+#include "core/app/answers.h"
 #include "core/app/program.h"
 
 #ifdef _WIN32
@@ -11,6 +15,12 @@ namespace dialwise {
 using SystemBackend = Win32Backend;
 // Windows hands the program its command line as one text (GetCommandLineA).
 platform::Services system_services(int, char**) { return platform::win32::win32_services(); }
+// A program without a console answers in a message box, unless its output was
+// redirected to a file or a pipe.
+std::unique_ptr<AnswerOutput> answer_output(SystemBackend& backend) {
+  if (platform::win32::standard_output_connected()) return std::make_unique<StandardOutput>();
+  return std::make_unique<MessageBoxOutput>(backend);
+}
 }  // namespace dialwise
 #else
 #include "platform/posix/posix_services.h"
@@ -23,12 +33,20 @@ platform::Services system_services(int argc, char** argv) {
   platform::posix::install_ending_signals();
   return services;
 }
+std::unique_ptr<AnswerOutput> answer_output(SystemBackend&) {
+  return std::make_unique<StandardOutput>();
+}
 }  // namespace dialwise
 #endif
 
 int main(int argc, char** argv) {
   using namespace dialwise;
   platform::install_services(system_services(argc, argv));
+  // No window exists until the program's first screen.
   SystemBackend backend;
+  // --help, --version and --list-ports are answered before any window exists.
+  if (const std::optional<int> exit_code = answer_command_line(*answer_output(backend))) {
+    return *exit_code;
+  }
   return main_program(backend);
 }

@@ -1,6 +1,7 @@
 // The real process on Windows: GetCommandLineA, GetModuleFileNameA, the directory
 // that was current at start, SetCurrentDirectoryA, GetFileAttributesA,
-// GetEnvironmentVariableA, and the version record through version.dll.
+// GetEnvironmentVariableA, the version record through version.dll, and whether the
+// program has somewhere to write its standard output.
 #include "platform/win32/win32_services.h"
 
 #include <windows.h>
@@ -90,5 +91,11 @@ WindowsProcess g_process;
 Process& win32_process() { return g_process; }
 
 void record_start_directory() { g_process.record_start_directory(); }
+
+bool standard_output_connected() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return output != nullptr && output != INVALID_HANDLE_VALUE &&
+         GetFileType(output) != FILE_TYPE_UNKNOWN;
+}
 
 }  // namespace dialwise::platform::win32

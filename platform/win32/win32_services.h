@@ -1,6 +1,7 @@
 // The services of Windows: the comm-port calls on \\.\COMn, Winsock 2, CreateFileA and
 // WriteFile, GetCommandLineA and GetModuleFileNameA, version.dll, the performance
-// counter. main() installs them; nothing else names them.
+// counter, the COM ports the registry lists. main() installs them; nothing else names
+// them.
 #pragma once
 
 #include "platform/services.h"
@@ -12,11 +13,15 @@ Sockets& win32_sockets();
 Files& win32_files();
 Process& win32_process();
 Clock& win32_clock();
+SerialDevices& win32_serial_devices();
 
 // Winsock 2.2 for this process; false when it cannot start (no socket will open).
 bool start_winsock();
 // Remembers the directory that is current now as the start directory.
 void record_start_directory();
+// Whether standard output leads somewhere (a console, or a file or pipe it was
+// redirected to); a program started from its icon has none.
+bool standard_output_connected();
 
 // The whole set, ready: the start directory recorded, version.dll loaded (whether it
 // loaded is what Process::version_facility_loaded() tells), Winsock started.

@@ -15,11 +15,19 @@ namespace dialwise {
 using SystemBackend = Win32Backend;
 // Windows hands the program its command line as one text (GetCommandLineA).
 platform::Services system_services(int, char**) { return platform::win32::win32_services(); }
-// A program without a console answers in a message box, unless its output was
-// redirected to a file or a pipe.
+// A program started from its icon has no console: it answers in a message box,
+// unless its output was redirected to a file or a pipe that takes the text.
+struct WindowsAnswers final : AnswerOutput {
+  explicit WindowsAnswers(SystemBackend& backend) : box(backend) {}
+  bool show(const std::string& text) override {
+    if (!platform::win32::standard_output_connected()) return box.show(text);
+    return FirstThatTakesIt(standard_output, box).show(text);
+  }
+  StandardOutput standard_output;
+  MessageBoxOutput box;
+};
 std::unique_ptr<AnswerOutput> answer_output(SystemBackend& backend) {
-  if (platform::win32::standard_output_connected()) return std::make_unique<StandardOutput>();
-  return std::make_unique<MessageBoxOutput>(backend);
+  return std::make_unique<WindowsAnswers>(backend);
 }
 }  // namespace dialwise
 #else

@@ -34,6 +34,18 @@ class MessageBoxOutput final : public AnswerOutput {
   ErrorBox& box_;
 };
 
+// The first of two places that takes the text: standard output, say, and a message
+// box when standard output leads nowhere.
+class FirstThatTakesIt final : public AnswerOutput {
+ public:
+  FirstThatTakesIt(AnswerOutput& first, AnswerOutput& second) : first_(first), second_(second) {}
+  bool show(const std::string& text) override { return first_.show(text) || second_.show(text); }
+
+ private:
+  AnswerOutput& first_;
+  AnswerOutput& second_;
+};
+
 // The usage screen's lines, then the long options and a few notes.
 std::string help_text();
 

@@ -10,6 +10,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/port_list.h"
+#include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
@@ -121,6 +122,27 @@ TEST_F(Answers, AnAnswerThatCannotBeDeliveredEndsWithExitCode1) {
   RecordingOutput output;
   output.delivers = false;
   EXPECT_EQ(answer_command_line(output), 1);
+}
+
+// A program without a terminal (Windows, started from its icon) answers in a box
+// titled with its name; a first place that does not take the text passes it on.
+TEST_F(Answers, AnAnswerGoesToTheFirstPlaceThatTakesItAndABoxTakesItAll) {
+  command_line("--version");
+  testing::FakeErrorBox box;
+  MessageBoxOutput box_output(box);
+  RecordingOutput refusing;
+  refusing.delivers = false;
+  FirstThatTakesIt output(refusing, box_output);
+  EXPECT_EQ(answer_command_line(output), 0);
+  ASSERT_EQ(refusing.shown.size(), 1u);
+  EXPECT_EQ(box.titles, std::vector<std::string>{"dialwise"});
+  EXPECT_EQ(box.messages, std::vector<std::string>{refusing.shown[0]});
+
+  RecordingOutput taking;
+  FirstThatTakesIt first_takes(taking, box_output);
+  EXPECT_EQ(answer_command_line(first_takes), 0);
+  EXPECT_EQ(taking.shown.size(), 1u);
+  EXPECT_EQ(box.messages.size(), 1u);  // the box was not asked again
 }
 
 }  // namespace

@@ -88,6 +88,34 @@ TEST_F(WineTableAndLogs, TableRowsAndTheLogFilesByteForByte) {
   EXPECT_TRUE(cell_has(shot, 3, 43, kYellow));
   EXPECT_FALSE(cell_has(shot, 2, 43, kYellow));
 
+  // A user's resize to twice the size: the grid stays as it is and is stretched
+  // (smoothly, HALFTONE), so solid areas keep their colours and the letters show.
+  // (Moved to the corner first: a window reaching past the screen cannot be read back.)
+  run->x().move(window, 0, 0);
+  run->x().resize(window, 2 * 57 * kCell, 2 * 6 * kRowHeight);
+  Capture stretched;
+  const bool twice = wait_until(
+      [&] {
+        stretched = run->x().capture_on_top(window);
+        // The header row, now twice as high, reaches the right edge once repainted.
+        return stretched.width == 2 * 57 * kCell && stretched.height == 2 * 6 * kRowHeight &&
+               stretched.at(2, 2) == kLightGrey &&
+               stretched.at(2 * 57 * kCell - 3, 2 * kRowHeight - 3) == kLightGrey;
+      },
+      nullptr, seconds(15));
+  stretched.write_png(screenshot_path("wine_table_mode_stretched"));
+  ASSERT_TRUE(twice) << stretched.width << "x" << stretched.height << " running "
+                     << run->running() << "\n" << run->error_output();
+  int dark_in_header = 0, white_in_row_4 = 0;
+  for (int x = 0; x < stretched.width; ++x) {
+    for (int y = 0; y < 2 * kRowHeight; ++y) dark_in_header += stretched.at(x, y).r < 60;
+    for (int y = 6 * kRowHeight; y < 8 * kRowHeight; ++y) {
+      white_in_row_4 += stretched.at(x, y) == kWhite;
+    }
+  }
+  EXPECT_GT(dark_in_header, 200);  // the header's words
+  EXPECT_GT(white_in_row_4, 50);   // the third reading's value, core of its strokes
+
   ASSERT_TRUE(type_key(window, "Escape"));
   ASSERT_EQ(run->wait_exit(seconds(20)), 0);
 

@@ -56,6 +56,8 @@ class WindowsSerialDevices final : public SerialDevices {
  public:
   std::vector<std::string> candidates() override { return registered_ports(); }
 
+  PortNaming naming() override { return PortNaming::kComNames; }
+
   SerialDevice describe(const std::string& path) override {
     SerialDevice device;
     device.path = path;

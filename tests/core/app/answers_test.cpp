@@ -68,6 +68,28 @@ TEST_F(Answers, HelpHoldsTheUsageScreensLinesThenTheLongOptions) {
   for (const std::string& line : help) EXPECT_LE(line.size(), 79u) << line;
 }
 
+// Windows names its ports COM1 to COM255 and has no device paths or manual pages:
+// the notes after the options say what holds there.
+TEST_F(Answers, HelpNotesFollowHowTheSystemNamesItsPorts) {
+  const struct {
+    platform::PortNaming naming;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {platform::PortNaming::kDevicePaths, {"/dev/ttyUSB0", "/dev/ttyS<n-1>", "man dialwise"}, {"Windows"}},
+      {platform::PortNaming::kComNames, {"Device Manager", "COM1 to COM255, the name Windows"},
+       {"/dev/", "man dialwise"}},
+  };
+  for (const auto& c : cases) {
+    fake.devices.port_naming = c.naming;
+    const std::string help = help_text();
+    for (const char* part : c.present) EXPECT_NE(help.find(part), std::string::npos) << part;
+    for (const char* part : c.absent) EXPECT_EQ(help.find(part), std::string::npos) << part;
+    EXPECT_NE(help.find("DIALWISE_PORTS"), std::string::npos);
+    EXPECT_NE(help.find("Esc or closing the window ends the program."), std::string::npos);
+    for (const std::string& line : lines_of(help)) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
 TEST_F(Answers, VersionIsTheProgramsNameAndTheVersionInItsRecord) {
   std::string record = testing::read_file(DIALWISE_BUILD_DIR "/version_record/version_record.bin");
   ASSERT_GT(record.size(), 56u);

@@ -27,6 +27,10 @@ TEST(Win32SerialDevices, CandidatesAreComNamesInTheOrderOfTheirNumbers) {
   }
 }
 
+TEST(Win32SerialDevices, PortsAreNamedAsWindowsNamesThem) {
+  EXPECT_EQ(win32_serial_devices().naming(), PortNaming::kComNames);
+}
+
 TEST(Win32SerialDevices, APortThatIsNotThereIsMissingAndNothingIsOpened) {
   for (const char* name : {"COM199", "COM0", "COMPUTER", "", "LPT1"}) {
     const SerialDevice device = win32_serial_devices().describe(name);

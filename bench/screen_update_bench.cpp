@@ -83,6 +83,10 @@ class CountingScreen final : public Screen {
   void select_font(int32_t handle) override { s_.select_font(handle); }
   int text_width(const std::string& text) override { return s_.text_width(text); }
   void draw_text(int x, int y, const std::string& text) override { s_.draw_text(x, y, text); }
+  void fill_rect(int x, int y, int w, int h) override { s_.fill_rect(x, y, w, h); }
+  void palette_entry(int index, int red, int green, int blue) override {
+    s_.palette_entry(index, red, green, blue);
+  }
   void present() override { s_.present(); }
   void title(const std::string& text) override { s_.title(text); }
   void icon() override { s_.icon(); }
@@ -107,6 +111,7 @@ class CountingScreen final : public Screen {
 class InstantClock final : public platform::Clock {
  public:
   LocalTime local_time() override { return {2025, 10, 22, 11, 3, 40}; }
+  WallTime wall_time() override { return {1761123820000 + now_, 7200}; }
   int64_t monotonic_ms() override { return now_; }
   void sleep_ms(int64_t ms) override { now_ += ms; }
 

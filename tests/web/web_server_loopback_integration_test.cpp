@@ -23,6 +23,7 @@ class FixedDateClock final : public platform::Clock {
  public:
   explicit FixedDateClock(platform::Clock& real) : real_(real) {}
   LocalTime local_time() override { return {2024, 3, 5, 9, 7, 2}; }
+  WallTime wall_time() override { return real_.wall_time(); }
   int64_t monotonic_ms() override { return real_.monotonic_ms(); }
   void sleep_ms(int64_t ms) override { real_.sleep_ms(ms); }
 

@@ -41,8 +41,11 @@ void ReadingRun::follow_run(const FieldMeasure& primary, int64_t now_ms) {
   started_ms_ = now_ms;
 }
 
-void ReadingRun::record(const FieldMeasure& primary, int64_t now_ms, WallTime wall) {
+void ReadingRun::record(const FieldMeasure& primary, int64_t now_ms, WallTime wall,
+                        const FieldMeasure& secondary) {
   ++readings_;
+  last_primary_ = primary;
+  last_secondary_ = secondary;
   last_wall_ = wall;
   last_ms_ = now_ms;
   silence_from_ms_ = now_ms;

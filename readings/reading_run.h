@@ -31,8 +31,10 @@ class ReadingRun {
 
   // The main loop starts: silence is counted from now.
   void start(int64_t now_ms);
-  // A reading arrived at now_ms (monotonic) and wall; its primary display measured.
-  void record(const FieldMeasure& primary, int64_t now_ms, WallTime wall);
+  // A reading arrived at now_ms (monotonic) and wall; its displays measured. Only the
+  // primary one makes the statistics and the trend.
+  void record(const FieldMeasure& primary, int64_t now_ms, WallTime wall,
+              const FieldMeasure& secondary = {});
   // Statistics and trend start again (the user's reset).
   void reset();
   // The trend band's width in pixel columns: every span keeps at most that many slots.
@@ -57,6 +59,9 @@ class ReadingRun {
   uint64_t readings() const { return readings_; }
   WallTime last_reading_wall() const { return last_wall_; }
   int64_t last_reading_ms() const { return last_ms_; }
+  // The last reading's displays as quantities (not present before the first).
+  const FieldMeasure& last_primary() const { return last_primary_; }
+  const FieldMeasure& last_secondary() const { return last_secondary_; }
 
  private:
   void follow_run(const FieldMeasure& primary, int64_t now_ms);
@@ -69,6 +74,8 @@ class ReadingRun {
   int64_t started_ms_ = -1;
   uint64_t readings_ = 0;
   WallTime last_wall_;
+  FieldMeasure last_primary_;
+  FieldMeasure last_secondary_;
   int64_t last_ms_ = 0;
   int64_t silence_from_ms_ = 0;
   bool watching_ = false;  // start() was called

@@ -170,7 +170,9 @@ void MAIN() {
     const std::string line = meter_link().receive(now);
     follow_link();
     if (split_reply(line)) {
-      reading_run().record(measure_field(split_fields(line).primary), now, clock.wall_time());
+      const ReadingFields fields = split_fields(line);
+      reading_run().record(measure_field(fields.primary), now, clock.wall_time(),
+                           measure_field(fields.secondary));
       SCREENUPDATE(-1);
     }
     CHECKWEB();

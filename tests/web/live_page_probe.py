@@ -39,9 +39,12 @@ def main():
         port = open(port_file).read().split()[0]
         page = None
         while page is None and time.monotonic() < deadline:
-            with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
-                targets = json.load(answer)
-            page = next((t for t in targets if t.get("type") == "page"), None)
+            try:
+                with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port) as answer:
+                    targets = json.load(answer)
+                page = next((t for t in targets if t.get("type") == "page"), None)
+            except OSError:  # the port is written before Chromium serves it
+                pass
             time.sleep(0.05)
         if page is None:
             return 2

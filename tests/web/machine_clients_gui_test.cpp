@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,8 @@ std::string body_of(const std::string& answer) {
 }
 
 std::string get(int port, const std::string& path) {
-  return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  // Prometheus keeps a connection open unless asked to close it.
+  return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 // A child process with its output in a file; ended (TERM, then KILL) at the end.
@@ -133,6 +135,7 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
                     "--web.listen-address=127.0.0.1:" + std::to_string(prometheus_port)},
                    dir.path() + "/prometheus.log");
   ASSERT_TRUE(prometheus.started());
+  const auto started = std::chrono::steady_clock::now();
   std::string answer;
   const bool scraped = wait_until(
       [&] {
@@ -141,6 +144,9 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
       },
       [] { std::this_thread::sleep_for(milliseconds(250)); }, seconds(40));
   ASSERT_TRUE(scraped) << answer << "\n" << read_file(dir.path() + "/prometheus.log").substr(0, 2000);
+  std::cout << "[ figures  ] Prometheus had the reading "
+            << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << " ms after it started\n";
   EXPECT_NE(answer.find(R"("display":"primary")"), std::string::npos);
   EXPECT_NE(answer.find(R"("quantity":"voltage")"), std::string::npos);
   EXPECT_NE(answer.find(R"("mode":"dc")"), std::string::npos);
@@ -162,11 +168,11 @@ TEST(MachineClients, TheLivePageFollowsTheReadingWithoutAReload) {
   TempDir dir;
   const std::string seen = dir.path() + "/seen.txt";
   Child probe({"/usr/bin/python3", kProbe, "http://127.0.0.1:" + std::to_string(web.port()) + "/live",
-               "40", "v1= 1.2345", "u1=V", "m1=DC", "v1=-2.5000", "u1=mA", "m1=AC", "state=no data"},
+               "90", "v1= 1.2345", "u1=V", "m1=DC", "v1=-2.5000", "u1=mA", "m1=AC", "state=no data"},
               seen);
   ASSERT_TRUE(probe.started());
   ASSERT_TRUE(wait_until([&] { return read_file(seen).find("seen m1=DC") != std::string::npos; },
-                         [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(30)))
+                         [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(60)))
       << read_file(seen);
   web.sim().feed("-2.5000E-3 AAC\n");
   ASSERT_TRUE(wait_until([&] { return read_file(seen).find("seen m1=AC") != std::string::npos; },

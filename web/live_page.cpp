@@ -1,6 +1,8 @@
 // The live page as one text. The script keeps the chart's points itself: one per new
 // reading (by its sequence number), for 2 minutes, a gap for an overload, a fresh
-// start when the unit or mode changes.
+// start when the unit or mode changes. One failed request is not yet "no data": a
+// busy browser may open its connection and send the request later than the server's
+// 100 ms, and get the silent client's 404; three in a row (1.5 s) are.
 #include "web/live_page.h"
 
 #include "web/reading_page.h"
@@ -33,7 +35,7 @@ constexpr char kBody[] = R"(<div id='state'></div><div id='meter'>
 // The script: about forty lines, no library.
 constexpr char kScript[] = R"(<script>
 (function(){
-var SPAN=120000,points=[],last=-1,run='';
+var SPAN=120000,points=[],last=-1,run='',misses=0;
 function $(id){return document.getElementById(id);}
 function shown(t){return t.charAt(0)=='+'?' '+t.slice(1):t;}
 function put(n,d){$('v'+n).textContent=d?shown(d.text):'';$('u'+n).textContent=d?d.prefix+d.unit:'';$('m'+n).textContent=d?d.mode:'';}
@@ -55,14 +57,14 @@ function draw(){
   if(open)g.lineTo(x,y);else g.moveTo(x,y);open=true;});
  g.stroke();}
 function take(d){
- put(1,d.primary);put(2,d.secondary);nodata(d.stale);
+ misses=0;put(1,d.primary);put(2,d.secondary);nodata(d.stale);
  var p=d.primary,key=p?p.unit+'|'+p.mode:'';
  if(key!=run){points=[];run=key;}
  if(p&&d.sequence!=last){points.push({t:Date.now(),v:p.overload?null:p.value});last=d.sequence;}
  draw();}
 function ask(){
  fetch('/reading.json',{cache:'no-store'}).then(function(r){return r.json();}).then(take)
- .catch(function(){nodata(true);draw();});}
+ .catch(function(){if(++misses>=3)nodata(true);draw();});}
 ask();setInterval(ask,500);
 })();
 </script>)";

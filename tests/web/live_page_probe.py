@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Loads a page in headless Chromium once and watches its DOM through Chromium's
+"""Loads a page in headless Chromium once (from about:blank, once the browser is up)
+and watches its DOM through Chromium's
 DevTools protocol, without reloading it: waits until each expected element text
 appears, in the order given, and prints "seen ID=TEXT" for each as it comes.
 
@@ -27,7 +28,7 @@ def main():
         ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
          "--no-first-run", "--disable-background-networking", "--disable-component-update",
          "--disable-sync", "--remote-allow-origins=*", "--remote-debugging-port=0",
-         "--user-data-dir=" + profile, "--window-size=800,600", url],
+         "--user-data-dir=" + profile, "--window-size=800,600", "about:blank"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + timeout
@@ -49,21 +50,41 @@ def main():
         if page is None:
             return 2
         ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=5)
+        # The page is asked for only now that the browser is up: a browser that opens
+        # its connection early and sends the request later than the server's 100 ms
+        # gets the 404 of a silent client, as any other client would.
         ask_id = 0
+
+        def evaluate(expression):
+            nonlocal ask_id
+            ask_id += 1
+            ws.send(json.dumps({"id": ask_id, "method": "Runtime.evaluate",
+                                "params": {"expression": expression, "returnByValue": True}}))
+            while True:
+                reply = json.loads(ws.recv())
+                if reply.get("id") == ask_id:
+                    return reply.get("result", {}).get("result", {}).get("value")
+
+        # A browser may open a connection before it has its request ready; when that
+        # takes longer than the server's 100 ms it gets the silent client's 404 and
+        # shows an error page. Only then is the page asked for again; once it is
+        # there it is never reloaded.
+        for attempt in range(20):
+            ask_id += 1
+            ws.send(json.dumps({"id": ask_id, "method": "Page.navigate", "params": {"url": url}}))
+            href = "about:blank"
+            while href == "about:blank" and time.monotonic() < deadline:
+                time.sleep(0.1)
+                href = evaluate("location.href")
+            if href == url:
+                break
+            print("loaded %s, asking again" % href, flush=True)
         for element, text in expected:
             while True:
                 if time.monotonic() > deadline:
                     return 1
-                ask_id += 1
                 expression = "(document.getElementById(%s)||{}).textContent" % json.dumps(element)
-                ws.send(json.dumps({"id": ask_id, "method": "Runtime.evaluate",
-                                    "params": {"expression": expression, "returnByValue": True}}))
-                while True:
-                    reply = json.loads(ws.recv())
-                    if reply.get("id") == ask_id:
-                        break
-                value = reply.get("result", {}).get("result", {}).get("value")
-                if value == text:
+                if evaluate(expression) == text:
                     print("seen %s=%s" % (element, text), flush=True)
                     break
                 time.sleep(0.1)

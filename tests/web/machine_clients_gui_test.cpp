@@ -173,7 +173,7 @@ TEST(MachineClients, TheLivePageFollowsTheReadingWithoutAReload) {
   ASSERT_TRUE(probe.started());
   ASSERT_TRUE(wait_until([&] { return read_file(seen).find("seen m1=DC") != std::string::npos; },
                          [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(60)))
-      << read_file(seen);
+      << read_file(seen) << get(web.port(), "/live").substr(0, 300);
   web.sim().feed("-2.5000E-3 AAC\n");
   ASSERT_TRUE(wait_until([&] { return read_file(seen).find("seen m1=AC") != std::string::npos; },
                          [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(15)))

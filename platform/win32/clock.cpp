@@ -1,5 +1,6 @@
-// The real clock on Windows: GetLocalTime, the performance counter (GetTickCount64
-// moves in 15.6 ms steps, too coarse to pace the loop by) and Sleep. The system's
+// The real clock on Windows: GetLocalTime, the UTC clock with the local offset, the
+// performance counter (GetTickCount64 moves in 15.6 ms steps, too coarse to pace the
+// loop by) and Sleep. The system's
 // timer runs at a millisecond while the program lives (timeBeginPeriod), so a sleep
 // of the loop's pace ends when it should rather than on the next 15.6 ms tick.
 #include "platform/win32/win32_services.h"
@@ -26,6 +27,19 @@ class SystemClock final : public Clock {
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   }
 
+  // The system's UTC clock and the local offset in force now (daylight saving
+  // included): what the local file time adds to the UTC one.
+  WallTime wall_time() override {
+    FILETIME utc{};
+    GetSystemTimeAsFileTime(&utc);
+    FILETIME local{};
+    FileTimeToLocalFileTime(&utc, &local);
+    const int64_t utc_ticks = ticks_of(utc);  // 100 ns since 1601-01-01
+    constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+    return {(utc_ticks - kTicksFrom1601To1970) / 10000,
+            static_cast<int>((ticks_of(local) - utc_ticks) / 10000000)};
+  }
+
   int64_t monotonic_ms() override {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -40,6 +54,11 @@ class SystemClock final : public Clock {
   }
 
  private:
+  static int64_t ticks_of(const FILETIME& time) {
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                                time.dwLowDateTime);
+  }
+
   int64_t frequency_ = 1000;  // counts per second
 };
 

@@ -1,7 +1,7 @@
 // The real files on Windows: CreateFileA for writing, shared for reading and writing
 // so other programs can follow a log while it grows, and WriteFile with no buffering
 // of ours, so every piece is in the file the moment the call returns. GetLastError's
-// codes become the program's error numbers.
+// codes become the program's error numbers. Whole files are read for the web page.
 #include "platform/win32/win32_services.h"
 
 #include <windows.h>
@@ -48,6 +48,31 @@ class WindowsFiles final : public Files {
 
   void close(int handle) override {
     if (const std::optional<HANDLE> file = files_.remove(handle)) CloseHandle(*file);
+  }
+
+  std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) override {
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string content;
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+        ok = false;  // a directory, a device that refuses, a read error
+        break;
+      }
+      if (got == 0) break;  // the end of the file
+      content.append(buffer, got);
+      if (content.size() > max_bytes) {
+        ok = false;
+        break;
+      }
+    }
+    CloseHandle(file);
+    if (!ok) return std::nullopt;
+    return content;
   }
 
  private:

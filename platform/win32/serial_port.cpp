@@ -89,6 +89,14 @@ class CommSerialPort final : public SerialPort {
     return put == 1 ? 0 : kDeviceUnavailable;
   }
 
+  // A port whose adapter was pulled refuses every query; a port that is there answers.
+  bool hung_up() override {
+    if (port_ == INVALID_HANDLE_VALUE) return false;
+    DWORD errors = 0;
+    COMSTAT status{};
+    return !ClearCommError(port_, &errors, &status);
+  }
+
   void close() override {
     if (port_ == INVALID_HANDLE_VALUE) return;
     CloseHandle(port_);

@@ -83,6 +83,37 @@ class WinsockSockets final : public Sockets {
     }
   }
 
+  Received receive(int connection, size_t max_bytes) override {
+    Received received;
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) {
+      received.ended = true;
+      return received;
+    }
+    char buffer[16384];
+    while (received.bytes.size() < max_bytes) {
+      const int room = static_cast<int>(std::min(sizeof buffer, max_bytes - received.bytes.size()));
+      const int got = ::recv(*s, buffer, room, 0);
+      if (got > 0) {
+        received.bytes.append(buffer, static_cast<size_t>(got));
+        continue;
+      }
+      // 0: the client closed its side; WSAEWOULDBLOCK: nothing more for now; else it failed.
+      received.ended = got == 0 || WSAGetLastError() != WSAEWOULDBLOCK;
+      break;
+    }
+    return received;
+  }
+
+  long send_some(int connection, std::string_view bytes) override {
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) return -1;
+    const int chunk = static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30));
+    const int put = ::send(*s, bytes.data(), chunk, 0);
+    if (put >= 0) return put;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+  }
+
   void close(int handle) override {
     const std::optional<SOCKET> s = sockets_.remove(handle);
     if (!s) return;

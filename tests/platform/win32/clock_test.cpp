@@ -24,6 +24,26 @@ TEST(Win32Clock, LocalTimeIsTheSystemsLocalTime) {
   EXPECT_TRUE(same_as_before || same_as_after);
 }
 
+TEST(Win32Clock, WallTimeIsTheSystemsUtcClockWithTheLocalOffset) {
+  FILETIME before{};
+  GetSystemTimeAsFileTime(&before);
+  const WallTime now = win32_clock().wall_time();
+  FILETIME after{};
+  GetSystemTimeAsFileTime(&after);
+  const auto unix_ms = [](const FILETIME& t) {
+    const int64_t ticks = static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+    return (ticks - 116444736000000000LL) / 10000;
+  };
+  EXPECT_GE(now.unix_ms, unix_ms(before));
+  EXPECT_LE(now.unix_ms, unix_ms(after));
+  // The offset is what separates the local clock from UTC now, in whole minutes.
+  TIME_ZONE_INFORMATION zone{};
+  const DWORD kind = GetTimeZoneInformation(&zone);
+  const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+  EXPECT_EQ(now.utc_offset_s, -bias * 60);
+  EXPECT_EQ(now.utc_offset_s % 60, 0);
+}
+
 TEST(Win32Clock, TheMillisecondClockNeverRunsBackwards) {
   Clock& clock = win32_clock();
   int64_t last = clock.monotonic_ms();

@@ -89,6 +89,24 @@ TEST_F(Win32FilesTest, CreateErrorsMapToErrorNumbers) {
   CloseHandle(holder);
 }
 
+TEST_F(Win32FilesTest, AWholeFileIsReadUpToItsLimit) {
+  const std::string bytes = std::string("unit\0ttf\r\n", 10) + std::string(20000, '\xEA');
+  testing::write_file(path("unit.ttf"), bytes);
+  EXPECT_EQ(files_.read_whole(path("unit.ttf"), bytes.size()), bytes);
+  EXPECT_EQ(files_.read_whole(path("unit.ttf"), bytes.size() - 1), std::nullopt);  // larger
+  testing::write_file(path("empty.ttf"), "");
+  EXPECT_EQ(files_.read_whole(path("empty.ttf"), 10), "");
+  EXPECT_EQ(files_.read_whole(path("absent.ttf"), 10), std::nullopt);
+  fs::create_directory(path("folder"));
+  EXPECT_EQ(files_.read_whole(path("folder"), 10), std::nullopt);
+  // A log the program is writing can be read all the same.
+  int handle = 0;
+  ASSERT_EQ(files_.create(path("open.log"), handle), 0);
+  ASSERT_EQ(files_.write(handle, "line\r\n"), 0);
+  EXPECT_EQ(files_.read_whole(path("open.log"), 100), "line\r\n");
+  files_.close(handle);
+}
+
 TEST_F(Win32FilesTest, WritesToAClosedOrUnknownHandleAreBadFileNumbers) {
   int handle = 0;
   ASSERT_EQ(files_.create(path("c.log"), handle), 0);

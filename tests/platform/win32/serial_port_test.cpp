@@ -24,6 +24,7 @@ TEST(Win32SerialPort, APortThatDoesNotExistFailsAndLeavesNothingOpen) {
   EXPECT_EQ(port.read_byte(byte), 52);
   EXPECT_EQ(byte, 0);
   EXPECT_EQ(port.write_byte('*'), 52);
+  EXPECT_FALSE(port.hung_up());  // a port that is not open has not hung up
   port.close();
   port.close();  // closing a closed port does nothing
 }

@@ -74,6 +74,16 @@ std::string read_everything(Sockets& net, int connection, size_t expected) {
   return bytes;
 }
 
+// Asks again after short sleeps until the condition holds (at most 2.5 s).
+template <typename Condition>
+bool wait_until_true(Condition condition) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    if (condition()) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
 class Win32SocketsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(start_winsock()); }
@@ -135,6 +145,39 @@ TEST_F(Win32SocketsTest, APeerThatHasGoneCostsNothing) {
   EXPECT_EQ(net_.read_available(connection), "");
   net_.write_all(connection, std::string(256 * 1024, 'x'));  // dropped, no error
   net_.close(connection);
+}
+
+TEST_F(Win32SocketsTest, ReceiveTellsWhenTheClientHasFinishedAndSendSomeTakesWhatFits) {
+  Client client(port_);
+  ASSERT_TRUE(client.send_text("GET /reading.json HTTP/1.1\r\n\r\n"));
+  const int connection = accept_soon(net_, listener_);
+  ASSERT_NE(connection, 0);
+  Sockets::Received received;
+  wait_until_true([&] {
+    Sockets::Received more = net_.receive(connection, 1 << 16);
+    received.bytes += more.bytes;
+    return received.bytes.size() >= 32;
+  });
+  EXPECT_EQ(received.bytes, "GET /reading.json HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(net_.receive(connection, 1 << 16).ended);  // still open, nothing new
+  EXPECT_EQ(net_.receive(connection, 4).bytes, "");
+  client.finish_sending();
+  EXPECT_TRUE(wait_until_true([&] { return net_.receive(connection, 16).ended; }));
+
+  // A send takes what the connection's buffer holds now and never waits.
+  const std::string page(4 << 20, 'p');
+  long taken = 0;
+  for (int round = 0; round < 100 && taken < static_cast<long>(page.size()); ++round) {
+    const long put = net_.send_some(connection, std::string_view(page).substr(taken));
+    ASSERT_GE(put, 0);
+    if (put == 0) break;  // full: the client is not reading
+    taken += put;
+  }
+  EXPECT_GT(taken, 0);
+  EXPECT_LE(taken, static_cast<long>(page.size()));
+  net_.close(connection);
+  EXPECT_EQ(net_.send_some(connection, "x"), -1);  // a closed connection
+  EXPECT_TRUE(net_.receive(connection, 16).ended);
 }
 
 TEST_F(Win32SocketsTest, APortThatAnotherSocketHoldsGivesNoListener) {

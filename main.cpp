@@ -3,12 +3,12 @@
 // the program.
 #include "core/app/program.h"
 #include "platform/posix/posix_services.h"
-#include "screen/glut/glut_backend.h"
+#include "screen/x11/x11_backend.h"
 
 int main(int argc, char** argv) {
   using namespace dialwise;
   platform::install_services(platform::posix::posix_services(argc, argv));
   platform::posix::install_ending_signals();
-  GlutBackend backend;
+  X11Backend backend;
   return main_program(backend);
 }

@@ -1,5 +1,5 @@
 // fontconfig's answer to "which file is the monospace font here?".
-#include "screen/glut/system_fonts.h"
+#include "screen/x11/system_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 

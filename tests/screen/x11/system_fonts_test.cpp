@@ -1,5 +1,5 @@
 // fontconfig finds a monospace font file on this machine.
-#include "screen/glut/system_fonts.h"
+#include "screen/x11/system_fonts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

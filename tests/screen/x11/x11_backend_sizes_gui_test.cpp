@@ -1,11 +1,11 @@
-// The freeglut backend telling its own size requests from the user's when two of
+// The Xlib backend telling its own size requests from the user's when two of
 // them are on their way at once: a frame of the old surface reshapes the window to
 // that surface's shape, and the program's new surface at the user's size follows
 // before the first change has come back from the X server.
 #include <gtest/gtest.h>
 
-#include "screen/glut/glut_backend.h"
 #include "screen/facility/surface.h"
+#include "screen/x11/x11_backend.h"
 #include "tests/support/x11_tools.h"
 
 namespace dialwise {
@@ -14,19 +14,24 @@ namespace {
 using testing::X11Session;
 using testing::XWindowId;
 
-TEST(GlutBackendSizes, AReshapeThatTheProgramOverrodeIsNotTakenForTheUsers) {
+TEST(X11BackendSizes, AReshapeThatTheProgramOverrodeIsNotTakenForTheUsers) {
   X11Session x;
   if (!x.ok()) GTEST_SKIP() << "no X display: run under xvfb-run";
-  auto pump = [&](GlutBackend& backend, const std::function<bool()>& condition) {
+  auto pump = [&](X11Backend& backend, const std::function<bool()>& condition) {
     return testing::wait_until(condition, [&] { backend.process_events(); });
   };
-  GlutBackend backend;
+  auto display_surface = [](X11Backend& backend, const Surface& surface) {
+    PictureChanges changes;
+    changes.everything = true;
+    backend.show_picture(surface, changes, PictureKind::kSurface);
+  };
+  X11Backend backend;
   // A banner-shaped surface, as after the user made the window wide and low.
   const Surface banner(1100, 130);
   backend.screen_changed(banner.width, banner.height);
   ASSERT_TRUE(pump(backend, [&] { return backend.window_exists(); }));
   const XWindowId window = backend.x_window_id();
-  backend.display_surface(banner);
+  display_surface(backend, banner);
 
   x.resize(window, 960, 768);  // the user makes it tall again
   int width = 0, height = 0;
@@ -35,11 +40,11 @@ TEST(GlutBackendSizes, AReshapeThatTheProgramOverrodeIsNotTakenForTheUsers) {
   ASSERT_EQ(height, 768);
   // A reading arrives before the program rebuilt: the old frame asks for the banner's
   // shape at the height the user changed more (768 * 1100 / 130 = 6498 wide) ...
-  backend.display_surface(banner);
-  backend.process_events();  // freeglut sends that size to the server now
+  display_surface(backend, banner);
+  backend.process_events();  // that size is on its way to the server now
   // ... and the rebuild asks for the user's size before that change has come back.
   backend.screen_changed(960, 768);
-  backend.display_surface(Surface(960, 768));
+  display_surface(backend, Surface(960, 768));
 
   // Both changes come back, the 6498-wide one first; neither is the user's.
   bool reported = false;

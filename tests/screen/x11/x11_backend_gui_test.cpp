@@ -1,7 +1,9 @@
-// The freeglut backend on a real X server: window sizes, what the window shows,
-// the title bytes, the icon, keys, the user's resizes, the close button and the
-// message box. Screenshots of what the tests saw go to build/screenshots/.
-#include "screen/glut/glut_backend.h"
+// The Xlib backend on a real X server: window sizes, what the window shows, the
+// title bytes, the icon, keys, Ctrl+Break, the user's resizes, the close button, the
+// picture put again from what it holds when uncovered, scrolled bands and changed
+// rectangles, and the message box. Screenshots of what the tests saw go to
+// build/screenshots/.
+#include "screen/x11/x11_backend.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,10 +17,14 @@
 #include <vector>
 
 #include "screen/facility/message_box.h"
-#include "screen/glut/program_icon.h"
+#include "screen/facility/picture.h"
 #include "screen/facility/surface.h"
 #include "screen/facility/text_grid.h"
+#include "screen/facility/text_picture.h"
+#include "screen/x11/program_icon.h"
+#include "tests/support/test_files.h"
 #include "tests/support/x11_tools.h"
+#include "tests/support/x_server.h"
 
 extern char** environ;
 
@@ -34,32 +40,68 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGreen{0, 170, 0};
 constexpr uint8_t kFullBlock = 219;
 
-class GlutBackendGui : public ::testing::Test {
+// Pixels of the window that are not the picture's colour (-1: another size).
+int differences_from(const Capture& shot, const Surface& picture) {
+  if (shot.width != picture.width || shot.height != picture.height) return -1;
+  int count = 0;
+  for (int py = 0; py < picture.height; ++py)
+    for (int px = 0; px < picture.width; ++px)
+      count += !(shot.at(px, py) == picture.palette[picture.at(px, py)]);
+  return count;
+}
+
+class X11BackendGui : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!x.ok()) GTEST_SKIP() << "no X display: run under xvfb-run";
   }
 
-  bool pump(GlutBackend& backend, const std::function<bool()>& condition) {
+  bool pump(X11Backend& backend, const std::function<bool()>& condition) {
     return testing::wait_until(condition, [&] { backend.process_events(); });
   }
 
+  // The grid's picture, as the facility makes it.
+  Surface picture_of(const TextGrid& grid) {
+    Surface picture(grid.columns() * kTextCellWidth, grid.rows() * grid.cell_height());
+    draw_grid_cells(picture, grid, font, picture.bounds());
+    return picture;
+  }
+
+  static PictureChanges everything() {
+    PictureChanges changes;
+    changes.everything = true;
+    return changes;
+  }
+
+  void display_text(X11Backend& backend, const TextGrid& grid) {
+    backend.show_picture(picture_of(grid), everything(), PictureKind::kTextGrid);
+  }
+
+  void display_surface(X11Backend& backend, const Surface& surface) {
+    backend.show_picture(surface, everything(), PictureKind::kSurface);
+  }
+
   // Gives the window the grid's size, waits for it and shows the grid.
-  XWindowId show_grid(GlutBackend& backend, const TextGrid& grid) {
+  XWindowId show_grid(X11Backend& backend, const TextGrid& grid) {
     backend.screen_changed(grid.columns() * kTextCellWidth, grid.rows() * grid.cell_height());
     EXPECT_TRUE(pump(backend, [&] { return backend.window_exists(); }));
-    backend.display_text(grid);
+    display_text(backend, grid);
     return backend.x_window_id();
   }
 
-  bool wait_for_size(GlutBackend& backend, XWindowId window, int width, int height) {
+  // True once the window shows exactly the picture, pixel for pixel.
+  bool wait_until_shown(X11Backend& backend, XWindowId window, const Surface& picture) {
+    return pump(backend, [&] { return differences_from(x.capture(window), picture) == 0; });
+  }
+
+  bool wait_for_size(X11Backend& backend, XWindowId window, int width, int height) {
     return pump(backend, [&] {
       const auto place = x.place(window);
       return place.width == width && place.height == height;
     });
   }
 
-  bool wait_for_pixel(GlutBackend& backend, XWindowId window, int px, int py, Rgb colour) {
+  bool wait_for_pixel(X11Backend& backend, XWindowId window, int px, int py, Rgb colour) {
     return pump(backend, [&] {
       const Capture shot = x.capture(window);
       return shot.width > px && shot.height > py && shot.at(px, py) == colour;
@@ -67,6 +109,7 @@ class GlutBackendGui : public ::testing::Test {
   }
 
   X11Session x;
+  CellFont font{testing::kMonospaceFontFile};
 };
 
 TextGrid yellow_grid_with_block(int rows, int block_row, int block_column) {
@@ -80,14 +123,14 @@ TextGrid yellow_grid_with_block(int rows, int block_row, int block_column) {
   return grid;
 }
 
-TEST_F(GlutBackendGui, TextGridSizesTheWindowAndShowsYellowCells) {
+TEST_F(X11BackendGui, TextGridSizesTheWindowAndShowsYellowCells) {
   struct Case {
     int rows;
     int width;
     int height;
   };
   const Case cases[] = {{12, 456, 192}, {11, 456, 176}, {43, 456, 602}, {50, 456, 400}};
-  GlutBackend backend;
+  X11Backend backend;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     const TextGrid grid = yellow_grid_with_block(c.rows, 3, 5);
@@ -122,8 +165,8 @@ TEST_F(GlutBackendGui, TextGridSizesTheWindowAndShowsYellowCells) {
   }
 }
 
-TEST_F(GlutBackendGui, WindowIsMadeOnTheFirstScreenAndCentredOnTheDesktop) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, WindowIsMadeOnTheFirstScreenAndCentredOnTheDesktop) {
+  X11Backend backend;
   EXPECT_FALSE(backend.window_exists());
   EXPECT_EQ(backend.desktop_width(), 1280);
   EXPECT_EQ(backend.desktop_height(), 1024);
@@ -142,8 +185,8 @@ TEST_F(GlutBackendGui, WindowIsMadeOnTheFirstScreenAndCentredOnTheDesktop) {
   backend.beep();
 }
 
-TEST_F(GlutBackendGui, TitleBytesReachWmNameUnchangedAndNetWmNameAsUtf8) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, TitleBytesReachWmNameUnchangedAndNetWmNameAsUtf8) {
+  X11Backend backend;
   backend.set_title("meter45");  // before the window exists
   const XWindowId window = show_grid(backend, TextGrid(57, 12));
   ASSERT_TRUE(pump(backend, [&] { return x.wm_name(window) == std::string("meter45"); }));
@@ -155,8 +198,8 @@ TEST_F(GlutBackendGui, TitleBytesReachWmNameUnchangedAndNetWmNameAsUtf8) {
   EXPECT_EQ(x.net_wm_name(window), std::string("meter45 (COM3) | +1.0000k\u03A9 / 12.5\u00B5V"));
 }
 
-TEST_F(GlutBackendGui, WindowCarriesTheProgramIconAndItsProcessId) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, WindowCarriesTheProgramIconAndItsProcessId) {
+  X11Backend backend;
   backend.set_icon();  // before the window exists, as the program does
   const XWindowId window = show_grid(backend, TextGrid(57, 12));
   ASSERT_TRUE(pump(backend, [&] { return !x.cardinals(window, "_NET_WM_ICON").empty(); }));
@@ -178,13 +221,13 @@ Surface surface_with_green_rectangle() {
   return surface;
 }
 
-TEST_F(GlutBackendGui, SurfaceIsShownAndStretchedToAUserResizedWindow) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, SurfaceIsShownAndStretchedToAUserResizedWindow) {
+  X11Backend backend;
   const Surface surface = surface_with_green_rectangle();
   backend.screen_changed(200, 100);
   ASSERT_TRUE(pump(backend, [&] { return backend.window_exists(); }));
   const XWindowId window = backend.x_window_id();
-  backend.display_surface(surface);
+  display_surface(backend, surface);
   ASSERT_TRUE(wait_for_pixel(backend, window, 100, 50, kGreen));
   Capture shot = x.capture(window);
   EXPECT_EQ(shot.at(49, 50), kBlack);
@@ -197,7 +240,7 @@ TEST_F(GlutBackendGui, SurfaceIsShownAndStretchedToAUserResizedWindow) {
   ASSERT_TRUE(pump(backend, [&] { return backend.take_resize(width, height); }));
   EXPECT_EQ(width, 400);
   EXPECT_EQ(height, 200);
-  backend.display_surface(surface);
+  display_surface(backend, surface);
   ASSERT_TRUE(wait_for_pixel(backend, window, 200, 100, kGreen));
   shot = x.capture(window);
   shot.write_png(testing::screenshot_path("surface_stretched_400x200"));
@@ -212,7 +255,7 @@ TEST_F(GlutBackendGui, SurfaceIsShownAndStretchedToAUserResizedWindow) {
   EXPECT_EQ(x.place(window).width, 400) << "the same shape is not reshaped";
 }
 
-TEST_F(GlutBackendGui, FrameShownAfterAResizeToAnotherShapeRestoresTheSurfaceShape) {
+TEST_F(X11BackendGui, FrameShownAfterAResizeToAnotherShapeRestoresTheSurfaceShape) {
   struct Case {
     int user_width, user_height;
     int width, height;
@@ -222,25 +265,25 @@ TEST_F(GlutBackendGui, FrameShownAfterAResizeToAnotherShapeRestoresTheSurfaceSha
   const Surface surface = surface_with_green_rectangle();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.user_width) + "x" + std::to_string(c.user_height));
-    GlutBackend backend;
+    X11Backend backend;
     backend.screen_changed(200, 100);
     ASSERT_TRUE(pump(backend, [&] { return backend.window_exists(); }));
     const XWindowId window = backend.x_window_id();
-    backend.display_surface(surface);
+    display_surface(backend, surface);
     x.resize(window, c.user_width, c.user_height);
     int width = 0, height = 0;
     ASSERT_TRUE(pump(backend, [&] { return backend.take_resize(width, height); }));
     EXPECT_EQ(width, c.user_width);
     EXPECT_EQ(height, c.user_height);
-    backend.display_surface(surface);
+    display_surface(backend, surface);
     ASSERT_TRUE(wait_for_size(backend, window, c.width, c.height));
     ASSERT_TRUE(wait_for_pixel(backend, window, c.width / 2, c.height / 2, kGreen));
     EXPECT_FALSE(backend.take_resize(width, height)) << "the program's own reshape";
   }
 }
 
-TEST_F(GlutBackendGui, KeysArriveInOrderAsBytes) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, KeysArriveInOrderAsBytes) {
+  X11Backend backend;
   const XWindowId window = show_grid(backend, TextGrid(57, 12));
   ASSERT_TRUE(testing::xdotool_key(
       window, {"a", "shift", "Left", "F1", "Escape", "B", "Return", "ctrl", "Delete", "F12"}));
@@ -257,8 +300,8 @@ TEST_F(GlutBackendGui, KeysArriveInOrderAsBytes) {
   EXPECT_EQ(keys, expected);
 }
 
-TEST_F(GlutBackendGui, KeysBeyondFifteenWaitingAreDropped) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, KeysBeyondFifteenWaitingAreDropped) {
+  X11Backend backend;
   const XWindowId window = show_grid(backend, TextGrid(57, 12));
   std::vector<std::string> typed;
   for (char c = 'a'; c <= 't'; ++c) typed.emplace_back(1, c);
@@ -271,8 +314,8 @@ TEST_F(GlutBackendGui, KeysBeyondFifteenWaitingAreDropped) {
   EXPECT_EQ(keys, "abcdefghijklmno");
 }
 
-TEST_F(GlutBackendGui, UserResizeIsReportedOnceAndTheGridStretches) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, UserResizeIsReportedOnceAndTheGridStretches) {
+  X11Backend backend;
   const TextGrid grid = yellow_grid_with_block(12, 3, 5);
   const XWindowId window = show_grid(backend, grid);
   ASSERT_TRUE(wait_for_size(backend, window, 456, 192));
@@ -289,27 +332,208 @@ TEST_F(GlutBackendGui, UserResizeIsReportedOnceAndTheGridStretches) {
   EXPECT_FALSE(backend.take_resize(width, height));
 }
 
-TEST_F(GlutBackendGui, CloseButtonSetsTheCloseFlagAndLaterCallsAreHarmless) {
-  GlutBackend backend;
+TEST_F(X11BackendGui, CloseButtonSetsTheCloseFlagAndLaterCallsAreHarmless) {
+  X11Backend backend;
   TextGrid grid = yellow_grid_with_block(12, 3, 5);
   const XWindowId window = show_grid(backend, grid);
-  EXPECT_FALSE(backend.close_requested());
+  EXPECT_FALSE(backend.end_requested());
   x.send_delete_window(window);
-  ASSERT_TRUE(pump(backend, [&] { return backend.close_requested(); }));
+  ASSERT_TRUE(pump(backend, [&] { return backend.end_requested(); }));
   EXPECT_TRUE(pump(backend, [&] { return !x.exists(window); }));
   EXPECT_FALSE(backend.window_exists());
   grid.print("more", true);
-  backend.display_text(grid);
+  display_text(backend, grid);
   backend.set_title("after close");
   backend.screen_changed(456, 176);
-  backend.display_surface(Surface(10, 10));
+  display_surface(backend, Surface(10, 10));
   backend.process_events();
   EXPECT_TRUE(x.find_by_pid(getpid()).empty()) << "no new window after the close button";
 }
 
+TEST_F(X11BackendGui, CtrlBreakEndsTheProgramAndPauseAloneIsNoKey) {
+  const std::vector<std::string> typed[] = {{"ctrl+Pause"}, {"Break"}};
+  for (const auto& keys : typed) {
+    SCOPED_TRACE(keys.front());
+    X11Backend backend;
+    const XWindowId window = show_grid(backend, TextGrid(57, 12));
+    ASSERT_TRUE(testing::xdotool_key(window, {"Pause", "a"}));
+    std::string key;
+    ASSERT_TRUE(pump(backend, [&] { return !(key = backend.take_key()).empty(); }));
+    EXPECT_EQ(key, "a") << "Pause alone is no key";
+    EXPECT_FALSE(backend.end_requested());
+    ASSERT_TRUE(testing::xdotool_key(window, keys));
+    ASSERT_TRUE(pump(backend, [&] { return backend.end_requested(); }));
+    EXPECT_EQ(backend.take_key(), "") << "Ctrl+Break is no key of the program";
+  }
+}
+
+TEST_F(X11BackendGui, UncoveredPartsArePutAgainFromTheHeldPictureWithoutARedraw) {
+  X11Backend backend;
+  const TextGrid grid = yellow_grid_with_block(12, 3, 5);
+  const XWindowId window = show_grid(backend, grid);
+  const Surface picture = picture_of(grid);
+  ASSERT_TRUE(wait_until_shown(backend, window, picture));
+  const testing::WindowPlace place = x.place(window);
+  // Another window over the left half, then gone: only events reach the backend.
+  const XWindowId other = x.cover(place.x, place.y, 228, 192);
+  // The screen shows the other window there (the window's own pixels under it are
+  // undefined); with no background of its own, ours keeps that until it puts again.
+  ASSERT_TRUE(pump(backend, [&] {
+    return x.capture_root().at(place.x + 36, place.y + 40) == (Rgb{255, 255, 255});
+  }));
+  x.uncover(other);
+  EXPECT_TRUE(wait_until_shown(backend, window, picture));
+}
+
+TEST_F(X11BackendGui, ScrolledBandsAndChangedCellsLeaveTheWindowShowingTheGrid) {
+  X11Backend backend;
+  TextPicture text(testing::kMonospaceFontFile);
+  TextGrid grid(57, 11);
+  grid.color(7, 0);
+  grid.clear();
+  for (int row = 1; row <= 11; ++row) {
+    grid.locate(row, 1, false);
+    grid.color(static_cast<int>(row % 7 + 9), row % 3);
+    grid.print("row " + std::to_string(row) + " \xDB\xB1 some text to see", false);
+  }
+  backend.screen_changed(456, 176);
+  ASSERT_TRUE(pump(backend, [&] { return backend.window_exists(); }));
+  const XWindowId window = backend.x_window_id();
+  backend.show_picture(text.picture(), text.update(grid), PictureKind::kTextGrid);
+  ASSERT_TRUE(wait_until_shown(backend, window, text.picture()));
+  const testing::WindowPlace place = x.place(window);
+  struct Step {
+    const char* name;
+    int lines;
+    bool covered;  // part of the band lies under another window while it moves
+  };
+  const Step steps[] = {{"one row", 1, false}, {"three rows", 3, false}, {"covered", 2, true}};
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    grid.scroll_region(2, 11);
+    grid.locate(11, 1, false);
+    for (int i = 0; i < step.lines; ++i) {
+      grid.color(15, 1);
+      grid.print("new " + std::to_string(++n), true);
+    }
+    grid.scroll_region_reset();
+    grid.locate(1, 40, false);
+    grid.print(std::to_string(n), false);
+    const PictureChanges changes = text.update(grid);
+    ASSERT_TRUE(changes.scroll);
+    XWindowId other = 0;
+    if (step.covered) other = x.cover(place.x + 100, place.y + 40, 200, 60);
+    backend.show_picture(text.picture(), changes, PictureKind::kTextGrid);
+    backend.process_events();
+    if (step.covered) x.uncover(other);
+    EXPECT_TRUE(wait_until_shown(backend, window, text.picture()));
+  }
+  x.capture(window).write_png(testing::screenshot_path("text_grid_scrolled"));
+}
+
+TEST_F(X11BackendGui, AnUnmappedWindowStillExistsAndShowsTheLatestPictureWhenMappedAgain) {
+  X11Backend backend;
+  TextGrid grid = yellow_grid_with_block(12, 3, 5);
+  const XWindowId window = show_grid(backend, grid);
+  ASSERT_TRUE(wait_until_shown(backend, window, picture_of(grid)));
+  x.unmap(window);  // as a window manager does when the user minimises it
+  ASSERT_TRUE(pump(backend, [&] { return !x.place(window).viewable; }));
+  EXPECT_TRUE(backend.window_exists());
+  grid.locate(5, 5, false);
+  grid.print("drawn while nobody saw", false);
+  display_text(backend, grid);
+  backend.set_title("hidden");
+  x.map(window);
+  EXPECT_TRUE(wait_until_shown(backend, window, picture_of(grid)));
+  EXPECT_EQ(x.wm_name(window), std::string("hidden"));
+}
+
+// X servers without what the backend prefers: no MIT-SHM (as a remote display over
+// ssh, where every put goes over the connection) and no RENDER (stretched here, in
+// software). Each shows the same pictures, and stretches them alike.
+TEST(X11BackendServers, WithoutSharedMemoryOrRenderThePicturesAreTheSame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool shared_memory;
+    bool server_scaling;
+  };
+  const Case cases[] = {
+      {"every extension", {}, true, true},
+      {"no MIT-SHM", {"-extension", "MIT-SHM"}, false, true},
+      {"no RENDER", {"-extension", "RENDER"}, true, false},
+  };
+  std::optional<Capture> first_stretched;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::XServer server(c.arguments);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    X11Session x;
+    ASSERT_TRUE(x.ok());
+    X11Backend backend;
+    auto pump = [&](const std::function<bool()>& condition) {
+      return testing::wait_until(condition, [&] { backend.process_events(); });
+    };
+    auto shows = [&](XWindowId window, const Surface& picture) {
+      return pump([&] { return differences_from(x.capture(window), picture) == 0; });
+    };
+    TextPicture text(testing::kMonospaceFontFile);
+    TextGrid grid = yellow_grid_with_block(11, 3, 5);
+    backend.screen_changed(456, 176);
+    const XWindowId window = backend.x_window_id();
+    backend.show_picture(text.picture(), text.update(grid), PictureKind::kTextGrid);
+    ASSERT_TRUE(shows(window, text.picture()));
+    EXPECT_EQ(backend.uses_shared_memory(), c.shared_memory);
+    EXPECT_EQ(backend.stretches_on_server(), c.server_scaling);
+
+    // A band that moves and a changed row, one to one.
+    auto new_rows = [&](const std::string& text_of_row) {
+      grid.scroll_region(2, 11);
+      grid.locate(11, 1, false);
+      grid.print(text_of_row, true);
+      grid.print("\xDB\xDB " + text_of_row, false);
+      grid.scroll_region_reset();
+      backend.show_picture(text.picture(), text.update(grid), PictureKind::kTextGrid);
+    };
+    new_rows("one to one");
+    ASSERT_TRUE(shows(window, text.picture()));
+
+    // The user makes it twice as large: the grid is stretched smoothly.
+    x.resize(window, 912, 352);
+    int width = 0, height = 0;
+    ASSERT_TRUE(pump([&] { return backend.take_resize(width, height); }));
+    // The block in the header row (row 1, column 12) is not scrolled.
+    ASSERT_TRUE(pump([&] { return x.capture(window).at(2 * 92, 2 * 8) == kYellow; }));
+    new_rows("stretched");
+    backend.finish();
+    backend.process_events();
+    const Capture stretched = x.capture(window);
+    // What the changes left is what a whole repaint shows (covered and uncovered).
+    const XWindowId other = x.cover(0, 0, 1000, 400);
+    x.uncover(other);
+    EXPECT_TRUE(pump([&] { return x.capture(window).rgb == stretched.rgb; }));
+    x.capture(window).write_png(testing::screenshot_path(std::string("stretched_") +
+                                                         (c.server_scaling ? "server" : "software") +
+                                                         (c.shared_memory ? "" : "_no_shm")));
+    // The server and the software filter agree within a step of rounding.
+    if (!first_stretched) first_stretched = stretched;
+    int far_off = 0;
+    for (size_t i = 0; i < stretched.rgb.size(); ++i) {
+      far_off += std::abs(stretched.rgb[i] - first_stretched->rgb[i]) > 4;
+    }
+    EXPECT_EQ(far_off, 0);
+
+    // Back to its own size, the window shows the grid as it is now. (The size the
+    // program last set is not news to it: no report.)
+    x.resize(window, 456, 176);
+    EXPECT_TRUE(shows(window, text.picture()));
+  }
+}
+
 // The message box runs in a helper process: it waits for its answer, which the test
 // gives from outside.
-class MessageBoxGui : public GlutBackendGui {
+class MessageBoxGui : public X11BackendGui {
  protected:
   struct Child {
     pid_t pid = -1;

@@ -1,6 +1,6 @@
-// The freeglut backend without a reachable X display: made and dropped without
-// touching the window system, and a clear end (not freeglut's exit) when it is needed.
-#include "screen/glut/glut_backend.h"
+// The Xlib backend without a reachable X display: made and dropped without touching
+// the window system, and a clear end (not Xlib's exit) when it is needed.
+#include "screen/x11/x11_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class NoDisplay : public ::testing::Test {
 };
 
 TEST_F(NoDisplay, BackendIsHarmlessUntilItNeedsTheWindowSystem) {
-  GlutBackend backend;
+  X11Backend backend;
   backend.process_events();
   backend.set_title("meter45");
   backend.set_icon();
@@ -38,12 +38,15 @@ TEST_F(NoDisplay, BackendIsHarmlessUntilItNeedsTheWindowSystem) {
   EXPECT_EQ(backend.take_key(), "");
   int width = 0, height = 0;
   EXPECT_FALSE(backend.take_resize(width, height));
-  EXPECT_FALSE(backend.close_requested());
-  backend.display_text(TextGrid(57, 12));
+  EXPECT_FALSE(backend.end_requested());
+  PictureChanges everything;
+  everything.everything = true;
+  backend.show_picture(Surface(456, 192), everything, PictureKind::kTextGrid);
+  backend.wait_for_events(1);
 }
 
 TEST_F(NoDisplay, NeedingTheWindowSystemEndsTheProgramWithAReason) {
-  GlutBackend backend;
+  X11Backend backend;
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(backend.screen_changed(456, 192), ProgramEnd);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot open the X display"),

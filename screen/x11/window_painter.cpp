@@ -1,0 +1,187 @@
+// One to one, stretched on the server, or stretched here.
+#include "screen/x11/window_painter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dialwise {
+namespace {
+
+PixelRect band_of(const RowScroll& scroll, int width) {
+  return {0, scroll.top, width, scroll.bottom - scroll.top};
+}
+
+}  // namespace
+
+WindowPainter::WindowPainter(XConnection& x, Window window) : x_(x), window_(window) {
+  XGCValues values{};
+  values.graphics_exposures = True;
+  window_gc_ = XCreateGC(x_.display(), window_, GCGraphicsExposures, &values);
+  values.graphics_exposures = False;
+  copy_gc_ = XCreateGC(x_.display(), window_, GCGraphicsExposures, &values);
+}
+
+WindowPainter::~WindowPainter() {
+  release_server_copy();
+  XFreeGC(x_.display(), window_gc_);
+  XFreeGC(x_.display(), copy_gc_);
+}
+
+void WindowPainter::release_server_copy() {
+  Display* display = x_.display();
+  if (source_ != 0) XRenderFreePicture(display, source_);
+  if (target_ != 0) XRenderFreePicture(display, target_);
+  if (pixmap_ != 0) XFreePixmap(display, pixmap_);
+  source_ = target_ = 0;
+  pixmap_ = 0;
+  pixmap_width_ = pixmap_height_ = 0;
+  pixmap_current_ = false;
+  scaled_for_width_ = scaled_for_height_ = 0;
+}
+
+void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int window_width,
+                            int window_height) {
+  if (held.empty()) return;
+  const PixelRect picture = held.bounds();
+  if (one_to_one(held, window_width, window_height)) {
+    pixmap_current_ = false;  // the server's copy is not kept while it is not needed
+    if (changes.everything) {
+      held.put(window_, window_gc_, picture, 0, 0);
+      return;
+    }
+    if (changes.scroll) {
+      const RowScroll& s = *changes.scroll;
+      // Parts of the band that another window covers cannot be copied; the server
+      // names them (GraphicsExpose) and they are put from the held picture.
+      XCopyArea(x_.display(), window_, window_, window_gc_, 0, s.top + s.by,
+                static_cast<unsigned>(picture.width), static_cast<unsigned>(s.bottom - s.top - s.by),
+                0, s.top);
+    }
+    for (const PixelRect& rect : changes.rects) held.put(window_, window_gc_, rect, rect.x, rect.y);
+    return;
+  }
+
+  // Stretched: what the window must show again.
+  std::vector<PixelRect> reached;
+  if (changes.everything) {
+    reached.push_back({0, 0, window_width, window_height});
+  } else {
+    if (changes.scroll) {
+      reached.push_back(scaled_reach(band_of(*changes.scroll, picture.width), picture.width,
+                                     picture.height, window_width, window_height));
+    }
+    for (const PixelRect& rect : changes.rects) {
+      reached.push_back(
+          scaled_reach(rect, picture.width, picture.height, window_width, window_height));
+    }
+  }
+  if (x_.server_scaling()) {
+    const bool was_current = pixmap_current_ && pixmap_width_ == picture.width &&
+                             pixmap_height_ == picture.height;
+    if (was_current && !changes.everything) {
+      // Only the change goes to the server's copy; the band moves there.
+      if (changes.scroll) {
+        const RowScroll& s = *changes.scroll;
+        XCopyArea(x_.display(), pixmap_, pixmap_, copy_gc_, 0, s.top + s.by,
+                  static_cast<unsigned>(picture.width),
+                  static_cast<unsigned>(s.bottom - s.top - s.by), 0, s.top);
+      }
+      for (const PixelRect& rect : changes.rects) held.put(pixmap_, copy_gc_, rect, rect.x, rect.y);
+    } else {
+      pixmap_current_ = false;
+      reached = {{0, 0, window_width, window_height}};
+    }
+  }
+  for (const PixelRect& rect : reached) paint_stretched(held, rect, window_width, window_height);
+}
+
+void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int window_width,
+                           int window_height) {
+  const PixelRect rect = intersection(window_rect, {0, 0, window_width, window_height});
+  if (rect.empty()) return;
+  if (held.empty()) {
+    // Nothing to show yet: black, as the screens start.
+    XSetForeground(x_.display(), copy_gc_, x_.black_pixel());
+    XFillRectangle(x_.display(), window_, copy_gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                   static_cast<unsigned>(rect.height));
+    return;
+  }
+  if (one_to_one(held, window_width, window_height)) {
+    held.put(window_, window_gc_, rect, rect.x, rect.y);
+    return;
+  }
+  paint_stretched(held, rect, window_width, window_height);
+}
+
+void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
+                                    int window_height) {
+  if (window_rect.empty()) return;
+  if (!x_.server_scaling()) {
+    paint_in_software(held, window_rect, window_width, window_height);
+    return;
+  }
+  prepare_server_copy(held, window_width, window_height);
+  XRenderComposite(x_.display(), PictOpSrc, source_, None, target_, window_rect.x, window_rect.y, 0,
+                   0, window_rect.x, window_rect.y, static_cast<unsigned>(window_rect.width),
+                   static_cast<unsigned>(window_rect.height));
+}
+
+void WindowPainter::prepare_server_copy(HeldImage& held, int window_width, int window_height) {
+  Display* display = x_.display();
+  if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
+    release_server_copy();
+    pixmap_ = XCreatePixmap(display, window_, static_cast<unsigned>(held.width()),
+                            static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
+    pixmap_width_ = held.width();
+    pixmap_height_ = held.height();
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, x_.visual());
+    // Padded edges: the filter's neighbours beyond the edge are the edge itself.
+    XRenderPictureAttributes attributes{};
+    attributes.repeat = RepeatPad;
+    source_ = XRenderCreatePicture(display, pixmap_, format, CPRepeat, &attributes);
+    XRenderSetPictureFilter(display, source_, FilterBilinear, nullptr, 0);
+    target_ = XRenderCreatePicture(display, window_, format, 0, nullptr);
+  }
+  if (!pixmap_current_) {
+    held.put(pixmap_, copy_gc_, held.bounds(), 0, 0);
+    pixmap_current_ = true;
+  }
+  if (scaled_for_width_ != window_width || scaled_for_height_ != window_height) {
+    // Window pixels are mapped back to picture pixels.
+    XTransform transform{};
+    transform.matrix[0][0] = XDoubleToFixed(static_cast<double>(held.width()) / window_width);
+    transform.matrix[1][1] = XDoubleToFixed(static_cast<double>(held.height()) / window_height);
+    transform.matrix[2][2] = XDoubleToFixed(1.0);
+    XRenderSetPictureTransform(display, source_, &transform);
+    scaled_for_width_ = window_width;
+    scaled_for_height_ = window_height;
+  }
+}
+
+void WindowPainter::paint_in_software(HeldImage& held, const PixelRect& window_rect,
+                                      int window_width, int window_height) {
+  if (!stretched_) stretched_ = std::make_unique<HeldImage>(x_);
+  if (!stretched_->resize(window_width, window_height)) return;
+  const int key[4] = {held.width(), held.height(), window_width, window_height};
+  if (!std::equal(key, key + 4, samples_for_)) {
+    across_ = axis_samples(held.width(), window_width);
+    down_ = axis_samples(held.height(), window_height);
+    std::copy(key, key + 4, samples_for_);
+  }
+  const PixelFormat& format = x_.format();
+  for (int y = window_rect.y; y < window_rect.bottom(); ++y) {
+    const auto row = static_cast<size_t>(y);
+    const int y0 = down_.first[row], y1 = down_.second[row], wy = down_.weight[row];
+    for (int x = window_rect.x; x < window_rect.right(); ++x) {
+      const auto column = static_cast<size_t>(x);
+      const int x0 = across_.first[column], x1 = across_.second[column], wx = across_.weight[column];
+      const Rgb colour = blend_bilinear(format.decode(held.pixel(x0, y0)), format.decode(held.pixel(x1, y0)),
+                                        format.decode(held.pixel(x0, y1)), format.decode(held.pixel(x1, y1)),
+                                        wx, wy);
+      stretched_->set_pixel(x, y, format.encode(colour));
+    }
+  }
+  stretched_->put(window_, copy_gc_, window_rect, window_rect.x, window_rect.y);
+}
+
+}  // namespace dialwise

@@ -1,0 +1,69 @@
+// Puts the held picture on the window: one to one when the window has the picture's
+// size (changed rectangles put, a scrolled band moved on the server with XCopyArea),
+// or stretched with a smooth filter when it has another size. Stretching is done by
+// the server (RENDER's bilinear filter on a copy of the picture kept in a pixmap
+// there, so a change sends only its rectangles) or, when the server has no RENDER,
+// here in software for the part of the window that changed.
+//
+// Known limits: the window's parts outside a stretched picture do not exist (the
+// picture always fills the window); the software filter decodes each pixel it reads.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrender.h>
+
+#include <memory>
+
+#include "screen/facility/picture_changes.h"
+#include "screen/x11/held_image.h"
+#include "screen/x11/smooth_scaling.h"
+#include "screen/x11/x_connection.h"
+
+namespace dialwise {
+
+class WindowPainter {
+ public:
+  WindowPainter(XConnection& x, Window window);
+  ~WindowPainter();
+  WindowPainter(const WindowPainter&) = delete;
+  WindowPainter& operator=(const WindowPainter&) = delete;
+
+  // The held picture changed as described: shows the change on a window of this size.
+  void changed(HeldImage& held, const PictureChanges& changes, int window_width, int window_height);
+  // A part of the window needs its pixels again (it was covered, or the window grew).
+  void expose(HeldImage& held, const PixelRect& window_rect, int window_width, int window_height);
+
+ private:
+  bool one_to_one(const HeldImage& held, int window_width, int window_height) const {
+    return held.width() == window_width && held.height() == window_height;
+  }
+  void prepare_server_copy(HeldImage& held, int window_width, int window_height);
+  void paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
+                       int window_height);
+  void paint_in_software(HeldImage& held, const PixelRect& window_rect, int window_width,
+                         int window_height);
+  void release_server_copy();
+
+  XConnection& x_;
+  Window window_;
+  GC window_gc_ = nullptr;  // reports parts a band move could not copy (GraphicsExpose)
+  GC copy_gc_ = nullptr;    // for the pixmap, which is never covered
+
+  // The server's copy of the picture, and the window as a RENDER picture.
+  Pixmap pixmap_ = 0;
+  int pixmap_width_ = 0;
+  int pixmap_height_ = 0;
+  bool pixmap_current_ = false;
+  Picture source_ = 0;
+  Picture target_ = 0;
+  int scaled_for_width_ = 0;   // the window size the source's transform is for
+  int scaled_for_height_ = 0;
+
+  // Software stretching: the window-sized result and the samples of each axis.
+  std::unique_ptr<HeldImage> stretched_;
+  AxisSamples across_;
+  AxisSamples down_;
+  int samples_for_[4] = {0, 0, 0, 0};  // picture width, height, window width, height
+};
+
+}  // namespace dialwise

@@ -159,7 +159,10 @@ void HeldImage::put(Drawable target, GC gc, const PixelRect& rect, int to_x, int
   to_y += inside.y - rect.y;
   const auto w = static_cast<unsigned>(inside.width);
   const auto h = static_cast<unsigned>(inside.height);
-  if (shared_) {
+  // A small rectangle (a row of text cells) goes over the connection, which copies
+  // it at once: the server then never reads rows that a scroll is about to move.
+  constexpr long long kLargestPlainPut = 16384;  // pixels
+  if (shared_ && inside.area() > kLargestPlainPut) {
     XShmPutImage(x_.display(), target, gc, image_, inside.x, inside.y, to_x, to_y, w, h, False);
     puts_on_their_way_ = true;
   } else {

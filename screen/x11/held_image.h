@@ -1,7 +1,8 @@
 // A picture held in the X server's pixel format on our side: the window's whole
 // picture, from which changed rectangles and exposed parts are put again without
 // drawing anything anew. In shared memory (MIT-SHM) when the server can reach it, so
-// a put costs the server one copy; otherwise a plain image sent over the connection.
+// a large put costs the server one copy; small ones, and all of them when the server
+// cannot reach our memory, are sent over the connection.
 #pragma once
 
 #include <X11/Xlib.h>

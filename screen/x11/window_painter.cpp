@@ -15,16 +15,13 @@ PixelRect band_of(const RowScroll& scroll, int width) {
 
 WindowPainter::WindowPainter(XConnection& x, Window window) : x_(x), window_(window) {
   XGCValues values{};
-  values.graphics_exposures = True;
-  window_gc_ = XCreateGC(x_.display(), window_, GCGraphicsExposures, &values);
   values.graphics_exposures = False;
-  copy_gc_ = XCreateGC(x_.display(), window_, GCGraphicsExposures, &values);
+  gc_ = XCreateGC(x_.display(), window_, GCGraphicsExposures, &values);
 }
 
 WindowPainter::~WindowPainter() {
   release_server_copy();
-  XFreeGC(x_.display(), window_gc_);
-  XFreeGC(x_.display(), copy_gc_);
+  XFreeGC(x_.display(), gc_);
 }
 
 void WindowPainter::release_server_copy() {
@@ -39,31 +36,65 @@ void WindowPainter::release_server_copy() {
   scaled_for_width_ = scaled_for_height_ = 0;
 }
 
+bool WindowPainter::update_server_copy(HeldImage& held, const PictureChanges& changes) {
+  if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
+    release_server_copy();
+    pixmap_ = XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
+                            static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
+    pixmap_width_ = held.width();
+    pixmap_height_ = held.height();
+  }
+  if (!pixmap_current_ || changes.everything) {
+    held.put(pixmap_, gc_, held.bounds(), 0, 0);
+    pixmap_current_ = true;
+    return false;
+  }
+  if (changes.scroll) {
+    const RowScroll& s = *changes.scroll;
+    XCopyArea(x_.display(), pixmap_, pixmap_, gc_, 0, s.top + s.by,
+              static_cast<unsigned>(pixmap_width_), static_cast<unsigned>(s.bottom - s.top - s.by), 0,
+              s.top);
+  }
+  for (const PixelRect& rect : changes.rects) held.put(pixmap_, gc_, rect, rect.x, rect.y);
+  return true;
+}
+
 void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int window_width,
                             int window_height) {
   if (held.empty()) return;
   const PixelRect picture = held.bounds();
   if (one_to_one(held, window_width, window_height)) {
-    pixmap_current_ = false;  // the server's copy is not kept while it is not needed
-    if (changes.everything) {
-      held.put(window_, window_gc_, picture, 0, 0);
+    if (!changes.scroll) {
+      // Straight from the held picture; the server's copy is not kept meanwhile.
+      pixmap_current_ = false;
+      if (changes.everything) {
+        held.put(window_, gc_, picture, 0, 0);
+      } else {
+        for (const PixelRect& rect : changes.rects) held.put(window_, gc_, rect, rect.x, rect.y);
+      }
       return;
     }
-    if (changes.scroll) {
-      const RowScroll& s = *changes.scroll;
-      // Parts of the band that another window covers cannot be copied; the server
-      // names them (GraphicsExpose) and they are put from the held picture.
-      XCopyArea(x_.display(), window_, window_, window_gc_, 0, s.top + s.by,
-                static_cast<unsigned>(picture.width), static_cast<unsigned>(s.bottom - s.top - s.by),
-                0, s.top);
+    std::vector<PixelRect> copied = {picture};
+    if (update_server_copy(held, changes)) {
+      copied = changes.rects;
+      copied.push_back(band_of(*changes.scroll, picture.width));
     }
-    for (const PixelRect& rect : changes.rects) held.put(window_, window_gc_, rect, rect.x, rect.y);
+    for (const PixelRect& rect : copied) {
+      XCopyArea(x_.display(), pixmap_, window_, gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                static_cast<unsigned>(rect.height), rect.x, rect.y);
+    }
     return;
   }
 
   // Stretched: what the window must show again.
   std::vector<PixelRect> reached;
-  if (changes.everything) {
+  bool whole = changes.everything;
+  if (!x_.server_scaling()) {
+    pixmap_current_ = false;  // stretched here: the server's copy is not kept
+  } else if (!update_server_copy(held, changes)) {
+    whole = true;
+  }
+  if (whole) {
     reached.push_back({0, 0, window_width, window_height});
   } else {
     if (changes.scroll) {
@@ -75,23 +106,6 @@ void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int 
           scaled_reach(rect, picture.width, picture.height, window_width, window_height));
     }
   }
-  if (x_.server_scaling()) {
-    const bool was_current = pixmap_current_ && pixmap_width_ == picture.width &&
-                             pixmap_height_ == picture.height;
-    if (was_current && !changes.everything) {
-      // Only the change goes to the server's copy; the band moves there.
-      if (changes.scroll) {
-        const RowScroll& s = *changes.scroll;
-        XCopyArea(x_.display(), pixmap_, pixmap_, copy_gc_, 0, s.top + s.by,
-                  static_cast<unsigned>(picture.width),
-                  static_cast<unsigned>(s.bottom - s.top - s.by), 0, s.top);
-      }
-      for (const PixelRect& rect : changes.rects) held.put(pixmap_, copy_gc_, rect, rect.x, rect.y);
-    } else {
-      pixmap_current_ = false;
-      reached = {{0, 0, window_width, window_height}};
-    }
-  }
   for (const PixelRect& rect : reached) paint_stretched(held, rect, window_width, window_height);
 }
 
@@ -101,13 +115,13 @@ void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int wi
   if (rect.empty()) return;
   if (held.empty()) {
     // Nothing to show yet: black, as the screens start.
-    XSetForeground(x_.display(), copy_gc_, x_.black_pixel());
-    XFillRectangle(x_.display(), window_, copy_gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
+    XSetForeground(x_.display(), gc_, x_.black_pixel());
+    XFillRectangle(x_.display(), window_, gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
                    static_cast<unsigned>(rect.height));
     return;
   }
   if (one_to_one(held, window_width, window_height)) {
-    held.put(window_, window_gc_, rect, rect.x, rect.y);
+    held.put(window_, gc_, rect, rect.x, rect.y);
     return;
   }
   paint_stretched(held, rect, window_width, window_height);
@@ -120,20 +134,20 @@ void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rec
     paint_in_software(held, window_rect, window_width, window_height);
     return;
   }
-  prepare_server_copy(held, window_width, window_height);
+  prepare_scaling(held, window_width, window_height);
   XRenderComposite(x_.display(), PictOpSrc, source_, None, target_, window_rect.x, window_rect.y, 0,
                    0, window_rect.x, window_rect.y, static_cast<unsigned>(window_rect.width),
                    static_cast<unsigned>(window_rect.height));
 }
 
-void WindowPainter::prepare_server_copy(HeldImage& held, int window_width, int window_height) {
+void WindowPainter::prepare_scaling(HeldImage& held, int window_width, int window_height) {
   Display* display = x_.display();
-  if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
-    release_server_copy();
-    pixmap_ = XCreatePixmap(display, window_, static_cast<unsigned>(held.width()),
-                            static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
-    pixmap_width_ = held.width();
-    pixmap_height_ = held.height();
+  if (!pixmap_current_ || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
+    PictureChanges everything;
+    everything.everything = true;
+    update_server_copy(held, everything);
+  }
+  if (source_ == 0) {
     XRenderPictFormat* format = XRenderFindVisualFormat(display, x_.visual());
     // Padded edges: the filter's neighbours beyond the edge are the edge itself.
     XRenderPictureAttributes attributes{};
@@ -141,10 +155,6 @@ void WindowPainter::prepare_server_copy(HeldImage& held, int window_width, int w
     source_ = XRenderCreatePicture(display, pixmap_, format, CPRepeat, &attributes);
     XRenderSetPictureFilter(display, source_, FilterBilinear, nullptr, 0);
     target_ = XRenderCreatePicture(display, window_, format, 0, nullptr);
-  }
-  if (!pixmap_current_) {
-    held.put(pixmap_, copy_gc_, held.bounds(), 0, 0);
-    pixmap_current_ = true;
   }
   if (scaled_for_width_ != window_width || scaled_for_height_ != window_height) {
     // Window pixels are mapped back to picture pixels.
@@ -181,7 +191,7 @@ void WindowPainter::paint_in_software(HeldImage& held, const PixelRect& window_r
       stretched_->set_pixel(x, y, format.encode(colour));
     }
   }
-  stretched_->put(window_, copy_gc_, window_rect, window_rect.x, window_rect.y);
+  stretched_->put(window_, gc_, window_rect, window_rect.x, window_rect.y);
 }
 
 }  // namespace dialwise

@@ -1,9 +1,11 @@
 // Puts the held picture on the window: one to one when the window has the picture's
-// size (changed rectangles put, a scrolled band moved on the server with XCopyArea),
-// or stretched with a smooth filter when it has another size. Stretching is done by
-// the server (RENDER's bilinear filter on a copy of the picture kept in a pixmap
-// there, so a change sends only its rectangles) or, when the server has no RENDER,
-// here in software for the part of the window that changed.
+// size, or stretched with a smooth filter when it has another size. Changed
+// rectangles are put from the held picture. A scrolled band is moved on the server
+// (XCopyArea) in a copy of the picture kept in a pixmap there, which no other window
+// ever covers, and copied to the window from it: nothing is sent again, and the move
+// brings no exposure reports to wake the program. Stretching is done by the server
+// (RENDER's bilinear filter on that copy) or, when the server has no RENDER, here in
+// software for the part of the window that changed.
 //
 // Known limits: the window's parts outside a stretched picture do not exist (the
 // picture always fills the window); the software filter decodes each pixel it reads.
@@ -37,7 +39,10 @@ class WindowPainter {
   bool one_to_one(const HeldImage& held, int window_width, int window_height) const {
     return held.width() == window_width && held.height() == window_height;
   }
-  void prepare_server_copy(HeldImage& held, int window_width, int window_height);
+  // Brings the server's copy up to the held picture after the changes; false when it
+  // had to be sent whole (it was not kept, or everything changed).
+  bool update_server_copy(HeldImage& held, const PictureChanges& changes);
+  void prepare_scaling(HeldImage& held, int window_width, int window_height);
   void paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
                        int window_height);
   void paint_in_software(HeldImage& held, const PixelRect& window_rect, int window_width,
@@ -46,8 +51,7 @@ class WindowPainter {
 
   XConnection& x_;
   Window window_;
-  GC window_gc_ = nullptr;  // reports parts a band move could not copy (GraphicsExpose)
-  GC copy_gc_ = nullptr;    // for the pixmap, which is never covered
+  GC gc_ = nullptr;  // no exposure reports: copies come from the pixmap, never covered
 
   // The server's copy of the picture, and the window as a RENDER picture.
   Pixmap pixmap_ = 0;

@@ -129,8 +129,8 @@ bool X11Backend::window_exists() { return alive(); }
 void X11Backend::set_title(const std::string& cp437) {
   title_ = cp437;
   if (!alive()) return;
+  // Sent with the frame at the end of the pass: every wait sends what is waiting.
   window_properties::set_title(*x_, window_, title_);
-  XFlush(x_->display());
 }
 
 void X11Backend::set_icon() {
@@ -188,7 +188,6 @@ void X11Backend::show_picture(const Surface& picture, const PictureChanges& chan
     for (const PixelRect& rect : changes.rects) held_->convert(picture, rect, pixels_);
   }
   painter_->changed(*held_, shown, client_.width, client_.height);
-  XFlush(x_->display());
 }
 
 // ---- Events ----
@@ -226,11 +225,6 @@ void X11Backend::handle_event(XEvent& event) {
     case Expose:
       on_expose({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
-    case GraphicsExpose:
-      // A part of a band the server could not move (it was covered).
-      on_expose({event.xgraphicsexpose.x, event.xgraphicsexpose.y, event.xgraphicsexpose.width,
-                 event.xgraphicsexpose.height});
-      break;
     case KeyPress: on_key(event); break;
     case ClientMessage:
       if (event.xclient.message_type == x_->atoms().wm_protocols &&
@@ -249,7 +243,7 @@ void X11Backend::handle_event(XEvent& event) {
       painter_.reset();
       held_.reset();
       break;
-    default: break;  // NoExpose, MapNotify, UnmapNotify, ReparentNotify: nothing to do
+    default: break;  // MapNotify, UnmapNotify, ReparentNotify: nothing to do
   }
 }
 

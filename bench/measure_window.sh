@@ -1,23 +1,33 @@
 #!/bin/bash
-# Measures the real program on the meter simulator under an Xvfb of its own:
-# the processor time of an idle monitor (a meter that sends nothing), of one showing
-# four readings a second, and how many loop passes it makes in a second when the
-# meter sends far faster than it reads (one line per pass, so the CSV file grows by
-# one record per pass). Nothing is asserted; it prints the figures.
+# Measures the real program against the least a monitor can do, on one Xvfb of its
+# own and in one run, and prints the figures (nothing is asserted):
+#   - the reference (reference_blit): a 960x768 8-bit frame repainted, converted and
+#     put whole with MIT-SHM 20 times a second, its processor time per frame;
+#   - the program in graphic mode at 960x768 (three quarters of the 1280x1024
+#     desktop) and in table mode, fed 20 readings a second by the simulator: processor
+#     time per reading (its own, and the X server's) and the ratio to the reference;
+#   - the idle program (a meter that sends nothing): processor use and wake-ups;
+#   - resident memory in graphic mode, and what it is made of;
+#   - from a reading's last byte on the port to the window's pixels (reading_latency);
+#   - loop passes per second when the meter sends far faster than the program reads.
+# Processor times come from /proc/PID/schedstat (nanoseconds on a processor); wake-ups
+# are the main thread's voluntary context switches. The machine's load is printed
+# before and after: other work on the processors disturbs every figure but the ratio.
 #
-#   tests/measure_idle.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10)
+#   bench/measure_window.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10)
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-10}
 program=$build/dialwise
 simulator=$build/meter-sim
-for needed in "$program" "$simulator"; do
+reference=$build/bench/reference_blit
+latency=$build/bench/reading_latency
+for needed in "$program" "$simulator" "$reference" "$latency"; do
   [[ -x $needed ]] || { echo "missing $needed: build first" >&2; exit 1; }
 done
 command -v Xvfb >/dev/null || { echo "Xvfb is needed (package xvfb)" >&2; exit 1; }
 
-ticks_per_second=$(getconf CLK_TCK)
 work=$(mktemp -d /tmp/dialwise-measure-XXXXXX)
 started=()
 
@@ -52,6 +62,7 @@ wait_for_file() {
 # An X server of our own: it picks a free display number and writes it to fd 9.
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" 2>/dev/null &
 started+=($!)
+server=$!
 wait_for_file "$work/display"
 export DISPLAY=:$(head -1 "$work/display")
 
@@ -88,59 +99,79 @@ start_program() {
   sleep 1
 }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 # The main thread's sleeps that ended: one per wake-up of the loop.
 wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/task/$1/status"; }
 records() { local csv=("$dir"/*.csv); echo $(($(wc -l <"${csv[0]}") - 1)); }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# measure LABEL SECONDS : prints processor use, wake-ups and records per second.
+# measure LABEL : over $seconds, the program's processor use and wake-ups, the X
+# server's processor time, and the records (readings) that arrived.
 measure() {
-  local label=$1 span=$2
-  local t0 w0 r0 t1 w1 r1
-  t0=$(cpu_ticks "$pid"); w0=$(wakeups "$pid"); r0=$(records)
-  sleep "$span"
-  t1=$(cpu_ticks "$pid"); w1=$(wakeups "$pid"); r1=$(records)
-  awk -v l="$label" -v t=$((t1 - t0)) -v w=$((w1 - w0)) -v r=$((r1 - r0)) -v s="$span" \
-      -v hz="$ticks_per_second" \
-      'BEGIN { printf "%-38s %6.2f %% of one core  %6.1f wake-ups/s  %6.2f records/s\n",
-               l, 100 * t / (hz * s), w / s, r / s }'
+  local label=$1
+  local c0 w0 r0 s0 c1 w1 r1 s1
+  c0=$(cpu_ns "$pid"); w0=$(wakeups "$pid"); r0=$(records); s0=$(cpu_ns "$server")
+  sleep "$seconds"
+  c1=$(cpu_ns "$pid"); w1=$(wakeups "$pid"); r1=$(records); s1=$(cpu_ns "$server")
+  awk -v l="$label" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v r=$((r1 - r0)) -v s=$((s1 - s0)) \
+      -v t="$seconds" -v ref="${reference_ms:-0}" \
+      'BEGIN {
+         printf "%-30s %6.3f %% of a core %6.1f wake-ups/s %6.2f readings/s", l, 100 * c / (t * 1e9), w / t, r / t
+         if (r > 0) {
+           printf "  %6.3f ms/reading (X server %6.3f ms)", c / r / 1e6, s / r / 1e6
+           if (ref > 0) printf "  ratio %.2f", c / r / 1e6 / ref
+         }
+         printf "\n"
+       }'
 }
 
-echo "dialwise measured for ${seconds} s per case on $DISPLAY ($(nproc) processors)"
+memory() {
+  awk '/^(VmRSS|RssAnon|RssFile|RssShmem)/ {printf "%s %s %s  ", $1, $2, $3} END {print ""}' \
+      "/proc/$1/status"
+}
+
+echo "dialwise measured for ${seconds} s per case on $DISPLAY ($(nproc) processors, load $(load))"
+
+# The reference, alone on the server.
+reference_out=$("$reference" "$seconds")
+reference_ms=$(awk '{print $6}' <<<"$reference_out")
+echo "reference blit 960x768           $reference_out"
+
+start_simulator readings --rate 20 --seed 1
+start_program graphic "$device"
+measure "graphic, 20 readings/s"
+echo "resident memory, graphic 960x768: $(memory "$pid")"
+stop_all_but_server
+
+start_simulator table --rate 20 --seed 1
+start_program table "$device" -rows20
+measure "table (-rows20), 20 readings/s"
+stop_all_but_server
 
 start_simulator idle --stdin
 start_program idle-graphic "$device"
-measure "idle, graphic mode" "$seconds"
+measure "idle, graphic mode"
 stop_all_but_server
 
 start_simulator idle-table --stdin
-start_program idle-table "$device" -r10
-measure "idle, table mode (-r10)" "$seconds"
+start_program idle-table "$device" -rows20
+measure "idle, table mode"
 stop_all_but_server
 
-start_simulator readings --rate 4 --seed 1
-start_program readings "$device"
-measure "4 readings/s, graphic mode" "$seconds"
-stop_all_but_server
+echo "reading to pixels, graphic mode:  $("$latency" "$program" 40)"
 
 # A backlog: far more lines than the program takes in the time, all handed to the
-# terminal at once. Every pass takes one, so records/s = passes/s. (A meter that
-# keeps sending faster than that fills the terminal; the simulator then takes the
-# reader for gone and flushes it, which would leave passes without a line.)
+# terminal at once. Every pass takes one, so readings/s = passes/s.
 backlog_lines=$(((seconds + 5) * 30))
 for ((i = 0; i < backlog_lines; i++)); do
   printf '+%d.%04dE+0 VDC\n' $((i % 10)) $((i % 10000))
 done >"$work/backlog.txt"
-for mode in graphic table; do
-  "$simulator" --stdin --rate 1000 <"$work/backlog.txt" >"$work/backlog-$mode.sim" 2>/dev/null &
-  started+=($!)
-  wait_for_file "$work/backlog-$mode.sim"
-  device=$(head -1 "$work/backlog-$mode.sim")
-  if [[ $mode == graphic ]]; then
-    start_program "backlog-$mode" "$device"
-  else
-    start_program "backlog-$mode" "$device" -r20
-  fi
-  measure "backlog, $mode mode (passes/s)" "$seconds"
-  stop_all_but_server
-done
+"$simulator" --stdin --rate 1000 <"$work/backlog.txt" >"$work/backlog.sim" 2>/dev/null &
+started+=($!)
+wait_for_file "$work/backlog.sim"
+device=$(head -1 "$work/backlog.sim")
+start_program backlog "$device"
+measure "backlog (passes/s)"
+stop_all_but_server
+
+echo "load after: $(load)"

@@ -28,5 +28,8 @@ Sockets& sockets() { return installed(g_services.sockets, "sockets"); }
 Files& files() { return installed(g_services.files, "files"); }
 Process& process() { return installed(g_services.process, "process"); }
 Clock& clock() { return installed(g_services.clock, "clock"); }
+SerialDevices& serial_devices() {
+  return installed(g_services.serial_devices, "serial devices");
+}
 
 }  // namespace dialwise::platform

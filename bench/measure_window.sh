@@ -6,6 +6,8 @@
 #   - the program in graphic mode at 960x768 (three quarters of the 1280x1024
 #     desktop) and in table mode, fed 20 readings a second by the simulator: processor
 #     time per reading (its own, and the X server's) and the ratio to the reference;
+#   - table mode stretched to twice its size by the user, scaled by the X server
+#     (RENDER) and, on a second Xvfb without RENDER, by the program in software;
 #   - the idle program (a meter that sends nothing): processor use and wake-ups;
 #   - resident memory in graphic mode, and what it is made of;
 #   - from a reading's last byte on the port to the window's pixels (reading_latency);
@@ -59,12 +61,18 @@ wait_for_file() {
   exit 1
 }
 
-# An X server of our own: it picks a free display number and writes it to fd 9.
-Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" 2>/dev/null &
-started+=($!)
-server=$!
-wait_for_file "$work/display"
-export DISPLAY=:$(head -1 "$work/display")
+# start_server NAME ARGUMENT... : an X server of our own (it picks a free display
+# number and writes it to fd 9); sets $server and DISPLAY. It must be started first.
+start_server() {
+  local name=$1
+  shift
+  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 "$@" 9>"$work/$name.display" 2>/dev/null &
+  started+=($!)
+  server=$!
+  wait_for_file "$work/$name.display"
+  export DISPLAY=:$(head -1 "$work/$name.display")
+}
+start_server main
 
 # A silent source for --stdin: we hold the pipe open, so it never ends.
 mkfifo "$work/silent"
@@ -148,6 +156,20 @@ start_program table "$device" -rows20
 measure "table (-rows20), 20 readings/s"
 stop_all_but_server
 
+# The user makes the table window twice as large: every reading is stretched.
+stretched_table() {
+  local name=$1 label=$2
+  start_simulator "$name" --rate 20 --seed 1
+  start_program "$name" "$device" -rows20
+  local window
+  window=$(xdotool search --pid "$pid" | head -1)
+  xdotool windowsize "$window" 912 672
+  sleep 1
+  measure "$label"
+  stop_all_but_server
+}
+stretched_table stretched-server "table 2x, scaled by the server"
+
 start_simulator idle --stdin
 start_program idle-graphic "$device"
 measure "idle, graphic mode"
@@ -173,5 +195,11 @@ device=$(head -1 "$work/backlog.sim")
 start_program backlog "$device"
 measure "backlog (passes/s)"
 stop_all_but_server
+
+# A second server without RENDER: the program stretches in software.
+stop_all
+start_server no-render -extension RENDER
+stretched_table stretched-software "table 2x, scaled in software"
+stop_all
 
 echo "load after: $(load)"

@@ -136,19 +136,22 @@ void HeldImage::scroll(const RowScroll& scroll) {
                static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(bottom - top - scroll.by));
 }
 
-uint32_t HeldImage::pixel(int x, int y) const {
+void HeldImage::read_row(int y, const PixelFormat& format, Rgb* out) const {
   if (image_->bits_per_pixel == 32 && native_words(image_)) {
-    return reinterpret_cast<const uint32_t*>(row(y))[x];
-  }
-  return static_cast<uint32_t>(XGetPixel(image_, x, y));
-}
-
-void HeldImage::set_pixel(int x, int y, uint32_t value) {
-  if (image_->bits_per_pixel == 32 && native_words(image_)) {
-    reinterpret_cast<uint32_t*>(row(y))[x] = value;
+    const uint32_t* in = reinterpret_cast<const uint32_t*>(row(y));
+    for (int x = 0; x < width_; ++x) out[x] = format.decode(in[x]);
     return;
   }
-  XPutPixel(image_, x, y, value);
+  for (int x = 0; x < width_; ++x) out[x] = format.decode(static_cast<uint32_t>(XGetPixel(image_, x, y)));
+}
+
+void HeldImage::write_row(int y, int x, const Rgb* colours, int count, const PixelFormat& format) {
+  if (image_->bits_per_pixel == 32 && native_words(image_)) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(row(y)) + x;
+    for (int i = 0; i < count; ++i) out[i] = format.encode(colours[i]);
+    return;
+  }
+  for (int i = 0; i < count; ++i) XPutPixel(image_, x + i, y, format.encode(colours[i]));
 }
 
 void HeldImage::put(Drawable target, GC gc, const PixelRect& rect, int to_x, int to_y) {

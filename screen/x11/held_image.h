@@ -40,8 +40,9 @@ class HeldImage {
   // server has not done yet would read the moved rows, and the window's own band
   // move would then move them twice: such puts are waited for first.
   void scroll(const RowScroll& scroll);
-  uint32_t pixel(int x, int y) const;
-  void set_pixel(int x, int y, uint32_t value);
+  // A row's colours, and colours written into a row from column x on.
+  void read_row(int y, const PixelFormat& format, Rgb* out) const;
+  void write_row(int y, int x, const Rgb* colours, int count, const PixelFormat& format);
 
   // Sends the rectangle to the drawable, its corner at (to_x, to_y).
   void put(Drawable target, GC gc, const PixelRect& rect, int to_x, int to_y);

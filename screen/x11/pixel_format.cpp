@@ -17,6 +17,7 @@ PixelFormat::Channel PixelFormat::channel(unsigned long mask) {
 }
 
 uint32_t PixelFormat::put(uint8_t value, Channel c) {
+  if (c.bits == 8) return uint32_t{value} << c.shift;  // the usual case, first
   if (c.bits == 0) return 0;
   // The top bits of the 8-bit value; a channel wider than 8 bits repeats them.
   uint32_t wide = value;
@@ -29,6 +30,7 @@ uint32_t PixelFormat::put(uint8_t value, Channel c) {
 }
 
 uint8_t PixelFormat::get(uint32_t pixel, Channel c) {
+  if (c.bits == 8) return static_cast<uint8_t>(pixel >> c.shift);
   if (c.bits == 0) return 0;
   const uint32_t top = c.bits >= 32 ? 0xffffffffu : (1u << c.bits) - 1;
   const uint32_t value = (pixel >> c.shift) & top;

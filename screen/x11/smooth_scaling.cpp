@@ -21,22 +21,29 @@ AxisSamples axis_samples(int from, int to) {
     samples.first[static_cast<size_t>(i)] = first;
     samples.second[static_cast<size_t>(i)] = second;
     samples.weight[static_cast<size_t>(i)] =
-        static_cast<uint8_t>(std::lround((clamped - first) * 255.0));
+        static_cast<uint16_t>(std::lround((clamped - first) * 256.0));
   }
   return samples;
 }
 
 Rgb blend_bilinear(Rgb top_left, Rgb top_right, Rgb bottom_left, Rgb bottom_right, int wx, int wy) {
-  auto mix = [](int a, int b, int w) { return a * (255 - w) + b * w; };  // 255ths
-  auto channel = [&](uint8_t tl, uint8_t tr, uint8_t bl, uint8_t br) {
-    const int top = mix(tl, tr, wx);
-    const int bottom = mix(bl, br, wx);
-    const int both = top * (255 - wy) + bottom * wy;  // 255 * 255ths
-    return static_cast<uint8_t>((both + 255 * 255 / 2) / (255 * 255));
+  auto channel = [&](int tl, int tr, int bl, int br) {
+    const int top = tl * (256 - wx) + tr * wx;     // 256ths
+    const int bottom = bl * (256 - wx) + br * wx;
+    return static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
   };
   return {channel(top_left.r, top_right.r, bottom_left.r, bottom_right.r),
           channel(top_left.g, top_right.g, bottom_left.g, bottom_right.g),
           channel(top_left.b, top_right.b, bottom_left.b, bottom_right.b)};
+}
+
+void blend_row(const Rgb* top, const Rgb* bottom, const AxisSamples& across, int wy, int from,
+               int to, Rgb* out) {
+  for (int x = from; x < to; ++x) {
+    const auto i = static_cast<size_t>(x);
+    const int x0 = across.first[i], x1 = across.second[i], wx = across.weight[i];
+    out[x - from] = blend_bilinear(top[x0], top[x1], bottom[x0], bottom[x1], wx, wy);
+  }
 }
 
 PixelRect scaled_reach(const PixelRect& source_rect, int source_width, int source_height,

@@ -178,18 +178,25 @@ void WindowPainter::paint_in_software(HeldImage& held, const PixelRect& window_r
     down_ = axis_samples(held.height(), window_height);
     std::copy(key, key + 4, samples_for_);
   }
+  // Each picture row is read once, as colours; each stretched row blends two of them.
   const PixelFormat& format = x_.format();
+  const auto width = static_cast<size_t>(held.width());
+  colours_.resize(width * static_cast<size_t>(held.height()));
+  row_read_.assign(static_cast<size_t>(held.height()), 0);
+  blended_.resize(static_cast<size_t>(window_rect.width));
+  auto colours_of = [&](int y) {
+    Rgb* row = &colours_[static_cast<size_t>(y) * width];
+    if (!row_read_[static_cast<size_t>(y)]) {
+      held.read_row(y, format, row);
+      row_read_[static_cast<size_t>(y)] = 1;
+    }
+    return row;
+  };
   for (int y = window_rect.y; y < window_rect.bottom(); ++y) {
     const auto row = static_cast<size_t>(y);
-    const int y0 = down_.first[row], y1 = down_.second[row], wy = down_.weight[row];
-    for (int x = window_rect.x; x < window_rect.right(); ++x) {
-      const auto column = static_cast<size_t>(x);
-      const int x0 = across_.first[column], x1 = across_.second[column], wx = across_.weight[column];
-      const Rgb colour = blend_bilinear(format.decode(held.pixel(x0, y0)), format.decode(held.pixel(x1, y0)),
-                                        format.decode(held.pixel(x0, y1)), format.decode(held.pixel(x1, y1)),
-                                        wx, wy);
-      stretched_->set_pixel(x, y, format.encode(colour));
-    }
+    blend_row(colours_of(down_.first[row]), colours_of(down_.second[row]), across_,
+              down_.weight[row], window_rect.x, window_rect.right(), blended_.data());
+    stretched_->write_row(y, window_rect.x, blended_.data(), window_rect.width, format);
   }
   stretched_->put(window_, gc_, window_rect, window_rect.x, window_rect.y);
 }

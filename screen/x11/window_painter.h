@@ -15,6 +15,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <memory>
+#include <vector>
 
 #include "screen/facility/picture_changes.h"
 #include "screen/x11/held_image.h"
@@ -67,6 +68,9 @@ class WindowPainter {
   std::unique_ptr<HeldImage> stretched_;
   AxisSamples across_;
   AxisSamples down_;
+  std::vector<Rgb> colours_;          // the held picture's rows as colours, while painting
+  std::vector<uint8_t> row_read_;     // which of them are read
+  std::vector<Rgb> blended_;          // one row of the stretched part
   int samples_for_[4] = {0, 0, 0, 0};  // picture width, height, window width, height
 };
 

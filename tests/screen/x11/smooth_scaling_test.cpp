@@ -15,9 +15,9 @@ TEST(SmoothScaling, TwiceAsLargeSamplesBetweenNeighboursAndHoldsTheEdges) {
   EXPECT_EQ(s.weight[0], 0);
   EXPECT_EQ(s.first[1], 0);
   EXPECT_EQ(s.second[1], 1);
-  EXPECT_EQ(s.weight[1], 64);
+  EXPECT_EQ(s.weight[1], 64);  // 256ths
   EXPECT_EQ(s.first[2], 0);
-  EXPECT_EQ(s.weight[2], 191);
+  EXPECT_EQ(s.weight[2], 192);
   // ... and the last one on the far edge.
   EXPECT_EQ(s.first[7], 3);
   EXPECT_EQ(s.second[7], 3);
@@ -36,9 +36,23 @@ TEST(SmoothScaling, BlendsByTheWeights) {
   const Rgb black{0, 0, 0}, green{0, 170, 0}, white{255, 255, 255};
   EXPECT_EQ(blend_bilinear(green, green, green, green, 100, 200), green);
   EXPECT_EQ(blend_bilinear(black, white, black, white, 0, 0), black);
-  EXPECT_EQ(blend_bilinear(black, white, black, white, 255, 0), white);
+  EXPECT_EQ(blend_bilinear(black, white, black, white, 256, 0), white);
   EXPECT_EQ(blend_bilinear(black, white, black, white, 128, 77), (Rgb{128, 128, 128}));
-  EXPECT_EQ(blend_bilinear(black, black, white, white, 0, 255), white);
+  EXPECT_EQ(blend_bilinear(black, black, white, white, 0, 256), white);
+  EXPECT_EQ(blend_bilinear(black, white, black, white, 64, 0), (Rgb{64, 64, 64}));
+}
+
+TEST(SmoothScaling, ARowBlendsTheRowsAboveAndBelow) {
+  const Rgb black{0, 0, 0}, white{255, 255, 255};
+  const Rgb top[] = {black, white};
+  const Rgb bottom[] = {white, white};
+  const AxisSamples across = axis_samples(2, 4);  // held edge, 1/4, 3/4, held edge
+  Rgb out[4];
+  blend_row(top, bottom, across, 128, 0, 4, out);
+  EXPECT_EQ(out[0], (Rgb{128, 128, 128}));
+  EXPECT_EQ(out[1], (Rgb{159, 159, 159}));  // 63.75 above, 255 below
+  EXPECT_EQ(out[2], (Rgb{223, 223, 223}));
+  EXPECT_EQ(out[3], white);
 }
 
 TEST(SmoothScaling, AChangedRectangleReachesItsScaledPlaceAndANeighbourPixel) {

@@ -12,6 +12,7 @@
 #include "core/base/app_state.h"
 #include "core/identity/error_report.h"
 #include "platform/posix/posix_services.h"
+#include "platform/services.h"
 #include "screen/facility/backend.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
@@ -45,7 +46,8 @@ class CountingBackend final : public Backend {
   std::string monospace_font_file() override { return fontconfig_match_file("monospace"); }
   void beep() override {}
   void process_events() override {}
-  void wait_for_events(int64_t) override {}
+  // No events ever come: a wait lasts its whole time, on whatever clock is installed.
+  void wait_for_events(int64_t timeout_ms) override { platform::clock().sleep_ms(timeout_ms); }
   std::string take_key() override { return {}; }
   bool take_resize(int&, int&) override { return false; }
   bool end_requested() override { return false; }

@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "screen/facility/text_grid.h"
 #include "screen/facility/text_picture.h"
@@ -18,8 +20,18 @@
 namespace dialwise {
 namespace {
 
+// Xvfb may drop a client that connects in the instant another one left: ask again
+// a few times before taking the display for absent.
+Display* open_display() {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 bool have_display() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   if (display == nullptr) return false;
   XCloseDisplay(display);
   return true;
@@ -38,7 +50,8 @@ void open_window(X11Backend& backend, int width, int height, int window_width, i
   backend.process_events();
   if (window_width != width || window_height != height) {
     // As the user would: the program's window taken to another size from outside.
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = open_display();
+    if (display == nullptr) return;
     XResizeWindow(display, backend.x_window_id(), static_cast<unsigned>(window_width),
                   static_cast<unsigned>(window_height));
     XSync(display, False);

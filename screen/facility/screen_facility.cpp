@@ -237,7 +237,9 @@ void ScreenFacility::show_surface_if_changed() {
   // A surface the window does not hold, or one with a new palette, is new everywhere.
   if (shown_ != screen_surface_ || surface->palette != shown_palette_) surface->changed_everywhere();
   if (!surface->has_changes()) return;
-  const PictureChanges changes = surface->take_changes();
+  // Only the pixels that differ from what the window shows go to it.
+  const PictureChanges changes = shown_copy_.narrow(*surface, surface->take_changes());
+  if (!changes.any()) return;
   shown_ = screen_surface_;
   shown_palette_ = surface->palette;
   backend_.show_picture(*surface, changes, PictureKind::kSurface);

@@ -16,6 +16,7 @@
 #include "screen/facility/backend.h"
 #include "screen/facility/font_library.h"
 #include "screen/facility/screen.h"
+#include "screen/facility/shown_copy.h"
 #include "screen/facility/surface.h"
 #include "screen/facility/text_grid.h"
 #include "screen/facility/text_picture.h"
@@ -112,6 +113,7 @@ class ScreenFacility final : public Screen {
   static constexpr int32_t kShownGrid = 0;
   int32_t shown_ = kShownNothing;  // or the handle of the surface last shown
   std::array<Rgb, 256> shown_palette_{};
+  ShownCopy shown_copy_;  // of the surface last shown
   bool presented_ = false;  // from the first present() on only presented frames are shown
 
   std::optional<std::pair<int, int>> reported_client_;

@@ -6,7 +6,6 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 #include "screen/x11/held_image.h"
@@ -210,7 +209,7 @@ void X11Backend::finish() {
 }
 
 void X11Backend::wait_for_events(int64_t timeout_ms) {
-  const int64_t sleep_ms = timeout_ms < 0 ? kLongestSleepMs : std::min(timeout_ms, kLongestSleepMs * 3600);
+  const int64_t sleep_ms = timeout_ms < 0 ? kLongestSleepMs : timeout_ms;
   if (!x_) {
     poll(nullptr, 0, static_cast<int>(sleep_ms));  // nothing to wait for but time (or a signal)
     return;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/facility/message_box.h"
@@ -365,6 +366,34 @@ TEST_F(X11BackendGui, CtrlBreakEndsTheProgramAndPauseAloneIsNoKey) {
     ASSERT_TRUE(pump(backend, [&] { return backend.end_requested(); }));
     EXPECT_EQ(backend.take_key(), "") << "Ctrl+Break is no key of the program";
   }
+}
+
+// A signal that records itself (as the program's ending signals do) ends a wait in
+// the window system at once, so the program looks at it within the pass.
+volatile sig_atomic_t g_signal_seen = 0;
+
+TEST_F(X11BackendGui, ASignalEndsAWaitEarly) {
+  X11Backend backend;
+  show_grid(backend, TextGrid(57, 12));
+  // The window settles first (mapped, drawn): nothing else is to wake the wait.
+  testing::wait_until([] { return false; }, [&] { backend.process_events(); },
+                      std::chrono::milliseconds(300));
+  struct sigaction recording{};
+  recording.sa_handler = [](int) { g_signal_seen = 1; };
+  sigemptyset(&recording.sa_mask);  // no SA_RESTART, as the program's handlers
+  struct sigaction previous{};
+  sigaction(SIGUSR1, &recording, &previous);
+  const pthread_t waiting = pthread_self();
+  std::thread sender([waiting] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(waiting, SIGUSR1);
+  });
+  // Ten minutes unless the signal ends it (the test's own time limit is five).
+  backend.wait_for_events(600000);
+  const bool seen_when_woken = g_signal_seen == 1;
+  sender.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(seen_when_woken);
 }
 
 TEST_F(X11BackendGui, UncoveredPartsArePutAgainFromTheHeldPictureWithoutARedraw) {

@@ -225,6 +225,35 @@ void ScreenFacility::draw_text(int x, int y, const std::string& text) {
   fonts_.draw(surface->font, *surface, x, y, text);
 }
 
+void ScreenFacility::fill_rect(int x, int y, int w, int h) {
+  Surface* surface = surface_for("filling a rectangle");
+  if (surface == nullptr) return;
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = std::min<int64_t>(static_cast<int64_t>(x) + std::max(w, 0), surface->width);
+  const int bottom = std::min<int64_t>(static_cast<int64_t>(y) + std::max(h, 0), surface->height);
+  if (left >= right || top >= bottom) return;
+  for (int row = top; row < bottom; ++row) {
+    std::fill_n(&surface->at(left, row), right - left, surface->foreground);
+  }
+  surface->drawn({left, top, right - left, bottom - top});
+}
+
+void ScreenFacility::palette_entry(int index, int red, int green, int blue) {
+  Surface* surface = surface_for("setting a palette entry");
+  if (surface == nullptr) return;
+  for (int value : {index, red, green, blue}) {
+    if (value < 0 || value > 255) {
+      raise_error(kIllegalFunctionCall, "setting palette entry " + std::to_string(index));
+      return;
+    }
+  }
+  const Rgb colour{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+  if (surface->palette[index] == colour) return;
+  surface->palette[index] = colour;
+  surface->changed_everywhere();  // every pixel drawn in that entry looks different now
+}
+
 void ScreenFacility::present() {
   if (screen_surface() == nullptr) return;  // the text screen refreshes by itself
   presented_ = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -383,6 +384,56 @@ TEST_F(ScreenFacilityTest, AFrameSendsWhatItsDrawingTouchedAndWhatTheLastOneDrew
   facility.present();
   EXPECT_TRUE(backend.last_changes.everything);
   EXPECT_EQ(backend.shown->at(639, 399), 4);
+}
+
+TEST_F(ScreenFacilityTest, FilledRectanglesAreClippedToTheSurface) {
+  struct Case {
+    int x, y, w, h;
+    int filled;  // pixels in the foreground colour afterwards
+  };
+  const Case cases[] = {
+      {2, 1, 3, 2, 6},     {-2, -1, 4, 3, 4},  {18, 8, 5, 5, 4},  {0, 0, 20, 10, 200},
+      {5, 5, 0, 3, 0},     {5, 5, 3, -1, 0},   {20, 0, 4, 4, 0},  {0, 10, 4, 4, 0},
+      {-40000, -40000, 2147483647, 2147483647, 200},
+  };
+  const int32_t handle = facility.new_surface(20, 10);
+  for (const Case& c : cases) {
+    facility.color(0, 0);
+    facility.clear();
+    facility.color(9);
+    facility.present();  // the window takes what changed so far
+    facility.fill_rect(c.x, c.y, c.w, c.h);
+    const auto& pixels = facility.surface(handle)->pixels;
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), c.filled) << c.x << " " << c.y;
+    // Only a change is a change: the window is told about those alone.
+    EXPECT_EQ(facility.surface(handle)->has_changes(), c.filled > 0) << c.x << " " << c.y;
+  }
+  EXPECT_TRUE(backend.box_titles.empty());
+  facility.text_grid(57, 12);
+  facility.fill_rect(0, 0, 1, 1);
+  EXPECT_TRUE(error_shown(5));
+}
+
+TEST_F(ScreenFacilityTest, APaletteEntryRecoloursWhatIsDrawnInIt) {
+  const int32_t handle = facility.new_surface(8, 4);
+  facility.color(2, 0);
+  facility.fill_rect(0, 0, 8, 2);
+  facility.present();
+  const int shown = backend.surface_frames;
+  facility.palette_entry(2, 0, 57, 0);
+  EXPECT_EQ(facility.surface(handle)->palette[2], (Rgb{0, 57, 0}));
+  facility.present();
+  EXPECT_EQ(backend.surface_frames, shown + 1);
+  EXPECT_EQ(backend.shown->palette[2], (Rgb{0, 57, 0}));
+  facility.palette_entry(2, 0, 57, 0);  // the same again: nothing to show
+  facility.present();
+  EXPECT_EQ(backend.surface_frames, shown + 1);
+  for (const auto& bad : {std::array{256, 0, 0, 0}, std::array{2, -1, 0, 0}, std::array{2, 0, 0, 300}}) {
+    backend.box_titles.clear();
+    facility.palette_entry(bad[0], bad[1], bad[2], bad[3]);
+    EXPECT_TRUE(error_shown(5));
+  }
+  EXPECT_EQ(facility.surface(handle)->palette[2], (Rgb{0, 57, 0}));
 }
 
 class FontFolders : public ScreenFacilityTest {

@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 #include "platform/win32/win32_services.h"
+#include "screen/win32/message_boxes.h"
 #include "screen/win32/win32_backend.h"
 
 namespace dialwise {
@@ -18,43 +19,38 @@ platform::Services system_services(int, char**) { return platform::win32::win32_
 // A program started from its icon has no console: it answers in a message box,
 // unless its output was redirected to a file or a pipe that takes the text.
 struct WindowsAnswers final : AnswerOutput {
-  explicit WindowsAnswers(SystemBackend& backend) : box(backend) {}
   bool show(const std::string& text) override {
     if (!platform::win32::standard_output_connected()) return box.show(text);
     return FirstThatTakesIt(standard_output, box).show(text);
   }
   StandardOutput standard_output;
-  MessageBoxOutput box;
+  WindowlessMessageBoxes boxes;
+  MessageBoxOutput box{boxes};
 };
-std::unique_ptr<AnswerOutput> answer_output(SystemBackend& backend) {
-  return std::make_unique<WindowsAnswers>(backend);
-}
+std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<WindowsAnswers>(); }
 }  // namespace dialwise
 #else
 #include "platform/posix/posix_services.h"
-#include "screen/glut/glut_backend.h"
+#include "screen/x11/x11_backend.h"
 
 namespace dialwise {
-using SystemBackend = GlutBackend;
+using SystemBackend = X11Backend;
 platform::Services system_services(int argc, char** argv) {
   platform::Services services = platform::posix::posix_services(argc, argv);
   platform::posix::install_ending_signals();
   return services;
 }
-std::unique_ptr<AnswerOutput> answer_output(SystemBackend&) {
-  return std::make_unique<StandardOutput>();
-}
+std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<StandardOutput>(); }
 }  // namespace dialwise
 #endif
 
 int main(int argc, char** argv) {
   using namespace dialwise;
   platform::install_services(system_services(argc, argv));
-  // No window exists until the program's first screen.
-  SystemBackend backend;
   // --help, --version and --list-ports are answered before any window exists.
-  if (const std::optional<int> exit_code = answer_command_line(*answer_output(backend))) {
+  if (const std::optional<int> exit_code = answer_command_line(*answer_output())) {
     return *exit_code;
   }
+  SystemBackend backend;
   return main_program(backend);
 }

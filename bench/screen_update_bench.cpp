@@ -6,6 +6,7 @@
 // skipped. No X display needed.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 #include "core/base/app_state.h"
@@ -13,12 +14,13 @@
 #include "readings/reading_run.h"
 #include "core/identity/error_report.h"
 #include "platform/posix/posix_services.h"
+#include "platform/services.h"
 #include "screen/facility/backend.h"
 #include "screen/presentation/bench_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "screen/facility/screen_facility.h"
-#include "screen/glut/system_fonts.h"
+#include "screen/x11/system_fonts.h"
 
 namespace dialwise {
 namespace {
@@ -30,8 +32,14 @@ constexpr int kHeight = 810;
 class CountingBackend final : public Backend {
  public:
   void screen_changed(int, int) override {}
-  void display_text(const TextGrid&) override {}
-  void display_surface(const Surface&) override { ++frames; }
+  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind) override {
+    ++frames;
+    if (changes.everything) {
+      pixels += picture.bounds().area();
+      return;
+    }
+    for (const PixelRect& rect : changes.rects) pixels += rect.area();
+  }
   void set_title(const std::string&) override {}
   void set_icon() override {}
   void centre() override {}
@@ -41,9 +49,12 @@ class CountingBackend final : public Backend {
   std::string monospace_font_file() override { return fontconfig_match_file("monospace"); }
   void beep() override {}
   void process_events() override {}
+  // No events ever come: a wait lasts its whole time, on whatever clock is installed.
+  void wait_for_events(int64_t timeout_ms) override { platform::clock().sleep_ms(timeout_ms); }
   std::string take_key() override { return {}; }
   bool take_resize(int&, int&) override { return false; }
-  bool close_requested() override { return false; }
+  bool end_requested() override { return false; }
+  void set_end_check(std::function<void()>) override {}
   bool ask_continue(const std::string&, const std::string&) override {
     ++errors;
     return true;
@@ -51,6 +62,7 @@ class CountingBackend final : public Backend {
   void show_message(const std::string&, const std::string&) override { ++errors; }
 
   int64_t frames = 0;
+  int64_t pixels = 0;  // in the changed rectangles of every frame
   int64_t errors = 0;
 };
 
@@ -182,6 +194,7 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   const uint64_t renders = program.facility.fonts().glyph_renders();
   const int64_t loads = program.counted.font_loads;
   const int64_t frames = program.backend.frames;
+  const int64_t pixels = program.backend.pixels;
   for (auto _ : state) {
     APP.VAL1 = values[n++ & 3];
     SCREENUPDATE(-1);
@@ -193,6 +206,9 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   state.counters["glyph_renders_total"] = static_cast<double>(program.facility.fonts().glyph_renders());
   state.counters["frames_per_redraw"] =
       static_cast<double>(program.backend.frames - frames) / static_cast<double>(state.iterations());
+  // The share of the frame a new reading sends to the window.
+  state.counters["frame_share_sent"] = static_cast<double>(program.backend.pixels - pixels) /
+                                       static_cast<double>(state.iterations()) / (kWidth * kHeight);
   state.counters["errors"] = static_cast<double>(program.backend.errors);
 }
 // 0: the window as ever; 1: with the statistics line and the trend band.

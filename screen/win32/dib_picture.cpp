@@ -42,9 +42,19 @@ void DibPicture::take_rect(int x, int y, int width, int height, const uint8_t* p
 }
 
 void DibPicture::take_palette(const std::array<Rgb, 256>& palette) {
+  palette_ = palette;
   for (size_t i = 0; i < palette.size(); ++i) {
     info_.colours[i] = {palette[i].b, palette[i].g, palette[i].r, 0};
   }
+}
+
+void DibPicture::scroll(const RowScroll& scroll) {
+  const int top = std::max(0, scroll.top);
+  const int bottom = std::min(height_, scroll.bottom);
+  if (scroll.by <= 0 || bottom - top <= scroll.by) return;
+  std::memmove(&bits_[static_cast<size_t>(top) * stride_],
+               &bits_[static_cast<size_t>(top + scroll.by) * stride_],
+               static_cast<size_t>(bottom - top - scroll.by) * stride_);
 }
 
 RECT DibPicture::client_rect_of(int x, int y, int width, int height, int client_width,

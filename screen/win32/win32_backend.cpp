@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "screen/facility/picture.h"
+#include "screen/win32/message_boxes.h"
 #include "screen/win32/win32_keys.h"
 #include "screen/win32/windows_fonts.h"
 
@@ -50,23 +50,6 @@ std::wstring from_cp437(const std::string& cp437) {
                         length);
   }
   return wide;
-}
-
-// The text grid's picture comes in the 16 text colours: their palette indices again.
-std::vector<uint8_t> indices_of(const RgbImage& image) {
-  std::vector<uint8_t> indices(static_cast<size_t>(image.width) * image.height, 0);
-  for (size_t i = 0; i < indices.size(); ++i) {
-    const Rgb colour{image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2]};
-    const auto found = std::find(kPalette16.begin(), kPalette16.end(), colour);
-    indices[i] = static_cast<uint8_t>(found == kPalette16.end() ? 0 : found - kPalette16.begin());
-  }
-  return indices;
-}
-
-std::array<Rgb, 256> text_palette() {
-  std::array<Rgb, 256> palette{};
-  std::copy(kPalette16.begin(), kPalette16.end(), palette.begin());
-  return palette;
 }
 
 }  // namespace
@@ -234,37 +217,45 @@ int Win32Backend::desktop_height() {
 
 bool Win32Backend::window_exists() {
   process_events();
-  return window_ != nullptr && IsWindowVisible(window_);
+  return window_ != nullptr;
 }
 
 // ---- The picture ----
 
-void Win32Backend::show_picture(const RECT* changed) {
-  InvalidateRect(window_, changed, FALSE);
-  UpdateWindow(window_);  // painted now: the frame is on the screen when this returns
+void Win32Backend::invalidate(const PixelRect& rect) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const RECT area = picture_.client_rect_of(rect.x, rect.y, rect.width, rect.height,
+                                            client.right, client.bottom);
+  InvalidateRect(window_, &area, FALSE);
 }
 
-void Win32Backend::display_text(const TextGrid& grid) {
+void Win32Backend::show_picture(const Surface& picture, const PictureChanges& changes,
+                                PictureKind kind) {
   if (window_ == nullptr) return;
-  const RgbImage image = compose_text_grid(grid, font());
-  picture_.take(image.width, image.height, indices_of(image).data(), text_palette());
-  show_picture(nullptr);
-}
-
-void Win32Backend::display_surface(const Surface& surface) {
-  if (window_ == nullptr) return;
-  if (!IsZoomed(window_)) {
-    if (auto corrected = aspect_corrected_size(client_, last_set_, {surface.width, surface.height})) {
+  if (kind == PictureKind::kSurface && !setting_size_ && !IsZoomed(window_)) {
+    // The user changed the window's shape: it goes back to the surface's.
+    if (auto corrected = aspect_corrected_size(client_, last_set_, {picture.width, picture.height})) {
       set_client_size(*corrected);
     }
   }
-  picture_.take(surface.width, surface.height, surface.pixels.data(), surface.palette);
-  show_picture(nullptr);
-}
-
-CellFont& Win32Backend::font() {
-  if (!font_) font_ = std::make_unique<CellFont>(monospace_font_file());
-  return *font_;
+  const bool whole = changes.everything || picture_.empty() || picture_.width() != picture.width ||
+                     picture_.height() != picture.height || !picture_.has_palette(picture.palette);
+  if (whole) {
+    picture_.take(picture.width, picture.height, picture.pixels.data(), picture.palette);
+    InvalidateRect(window_, nullptr, FALSE);
+  } else {
+    if (changes.scroll) {
+      picture_.scroll(*changes.scroll);
+      invalidate({0, changes.scroll->top, picture.width, changes.scroll->bottom - changes.scroll->top});
+    }
+    for (const PixelRect& rect : changes.rects) {
+      picture_.take_rect(rect.x, rect.y, rect.width, rect.height, picture.pixels.data(),
+                         picture.width);
+      invalidate(rect);
+    }
+  }
+  UpdateWindow(window_);  // painted now: the frame is on the screen when this returns
 }
 
 std::string Win32Backend::monospace_font_file() {
@@ -309,6 +300,13 @@ void Win32Backend::process_events() {
   }
 }
 
+void Win32Backend::wait_for_events(int64_t timeout_ms) {
+  // Wakes for any message, and for one that came before and has not been taken yet.
+  const DWORD wait = timeout_ms < 0 ? INFINITE
+                                    : static_cast<DWORD>(std::min<int64_t>(timeout_ms, INFINITE - 1));
+  MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 std::string Win32Backend::take_key() { return keys_.take(); }
 
 bool Win32Backend::take_resize(int& width, int& height) {
@@ -319,22 +317,49 @@ bool Win32Backend::take_resize(int& width, int& height) {
   return true;
 }
 
-bool Win32Backend::close_requested() { return end_requested_; }
-
 // ---- Message boxes: Windows' own, modal to the window ----
 
-bool Win32Backend::ask_continue(const std::string& title, const std::string& message) {
+namespace {
+bool* g_box_end = nullptr;  // while a box is up: where the filter records Ctrl+Break
+}  // namespace
+
+// Sees the box's messages before it does: Ctrl+Break typed into the box is recorded
+// and closes the box, and the program then ends as it would from its window.
+LRESULT CALLBACK Win32Backend::box_message_filter(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code >= 0 && g_box_end != nullptr && message->message == WM_KEYDOWN &&
+      is_ctrl_break(static_cast<uint32_t>(message->wParam))) {
+    *g_box_end = true;
+    EndDialog(GetAncestor(message->hwnd, GA_ROOT), IDNO);
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+template <typename Box>
+auto Win32Backend::run_box(Box box) {
   modal_ = true;
-  const int answer = MessageBoxA(window_, message.c_str(), title.c_str(),
-                                 MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+  g_box_end = &end_requested_;
+  HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, &Win32Backend::box_message_filter, nullptr,
+                                   GetCurrentThreadId());
+  const auto answer = box();
+  if (filter != nullptr) UnhookWindowsHookEx(filter);
+  g_box_end = nullptr;
   modal_ = false;
-  return answer == IDYES;
+  // An end asked for while the box was up (Ctrl+Break in it) ends the program now.
+  if (end_check_) end_check_();
+  return answer;
+}
+
+bool Win32Backend::ask_continue(const std::string& title, const std::string& message) {
+  return run_box([&] { return ask_yes_no_box(window_, title, message); });
 }
 
 void Win32Backend::show_message(const std::string& title, const std::string& message) {
-  modal_ = true;
-  MessageBoxA(window_, message.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-  modal_ = false;
+  run_box([&] {
+    show_ok_box(window_, title, message);
+    return true;
+  });
 }
 
 }  // namespace dialwise

@@ -1,28 +1,30 @@
 // The real window on Windows: one Win32 window of a class that carries the program's
 // icon, made on the first screen change. The window procedure only records (keys, size
-// changes, the close button, Ctrl+Break) and repaints the picture it holds; the
-// program reads the records when it polls. Drawing is in dib_picture, keys in
-// win32_keys, the message boxes are Windows' own (MessageBoxA).
+// changes, the close button, Ctrl+Break) and repaints from the picture it holds; the
+// program reads the records when it polls and sleeps in MsgWaitForMultipleObjectsEx
+// between passes. The picture is an 8-bit DIB (dib_picture) of which only changed
+// rectangles are taken and invalidated; keys are in win32_keys; the message boxes are
+// Windows' own (message_boxes).
 //
 // Implements: the window's client size per screen; the picture stretched with
 // HALFTONE and the window brought back to the surface's aspect ratio; the title from
 // code page 437 through SetWindowTextW; the icon; centring in the desktop's work area;
-// the work area as the desktop size; MessageBeep; a 15-key queue; one report per size
-// change made by the user; the close button and Ctrl+Break.
+// the work area as the desktop size; MessageBeep; a 15-key queue with the same key
+// texts as on X11; one report per size change made by the user; the close button
+// (WM_CLOSE, Alt+F4) and Ctrl+Break, also typed into a message box.
 // Known limits: while the user drags the window's border or title bar, Windows keeps
 // the program inside its own loop, so readings wait until the drag ends; a maximised
-// window is not reshaped to the surface's aspect ratio; keys typed while a message box
-// is up go to the box.
+// window is not reshaped to the surface's aspect ratio; keys other than Ctrl+Break
+// typed while a message box is up go to the box.
 #pragma once
 
 #include <windows.h>
 
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "screen/facility/backend.h"
-#include "screen/facility/cell_font.h"
 #include "screen/facility/window_rules.h"
 #include "screen/win32/dib_picture.h"
 
@@ -36,8 +38,7 @@ class Win32Backend final : public Backend {
   Win32Backend& operator=(const Win32Backend&) = delete;
 
   void screen_changed(int width, int height) override;
-  void display_text(const TextGrid& grid) override;
-  void display_surface(const Surface& surface) override;
+  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind kind) override;
   void set_title(const std::string& cp437) override;
   void set_icon() override;
   void centre() override;
@@ -47,9 +48,11 @@ class Win32Backend final : public Backend {
   std::string monospace_font_file() override;
   void beep() override;
   void process_events() override;
+  void wait_for_events(int64_t timeout_ms) override;
   std::string take_key() override;
   bool take_resize(int& width, int& height) override;
-  bool close_requested() override;
+  bool end_requested() override { return end_requested_; }
+  void set_end_check(std::function<void()> check) override { end_check_ = std::move(check); }
 
   bool ask_continue(const std::string& title, const std::string& message) override;
   void show_message(const std::string& title, const std::string& message) override;
@@ -59,15 +62,17 @@ class Win32Backend final : public Backend {
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
                                            LPARAM lparam);
+  static LRESULT CALLBACK box_message_filter(int code, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
   void create_window(WindowSize client);
   void set_client_size(WindowSize client);
   WindowSize frame_size(WindowSize client) const;
   RECT work_area() const;
+  void invalidate(const PixelRect& rect);
   void apply_title();
-  void show_picture(const RECT* changed);
-  CellFont& font();
+  template <typename Box>
+  auto run_box(Box box);
 
   // Recorded by the window procedure.
   void on_size(WindowSize client);
@@ -82,9 +87,9 @@ class Win32Backend final : public Backend {
   bool resized_ = false;
   bool end_requested_ = false;    // the close button, or Ctrl+Break
   bool modal_ = false;            // a message box is up
+  std::function<void()> end_check_;
   KeyQueue keys_;
   DibPicture picture_;
-  std::unique_ptr<CellFont> font_;
   std::optional<std::string> monospace_file_;
 };
 

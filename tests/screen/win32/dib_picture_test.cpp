@@ -63,5 +63,27 @@ TEST(DibPicture, ARectangleReachingPastThePictureCopiesWhatIsInside) {
   EXPECT_FALSE(picture.empty());
 }
 
+TEST(DibPicture, AScrolledBandMovesUpAndRowsOutsideItStay) {
+  // Ten rows of four pixels, each row holding its own number.
+  std::vector<uint8_t> pixels;
+  for (uint8_t row = 0; row < 10; ++row) pixels.insert(pixels.end(), 4, row);
+  DibPicture picture;
+  picture.take(4, 10, pixels.data(), grey_palette());
+  picture.scroll({2, 8, 2});  // rows 2..7 move up by two
+  // Taken back as one rectangle, the new bottom rows of the band are what the facility
+  // sends after a scroll; read the held rows through a copy taken back out.
+  std::vector<uint8_t> bottom(4 * 10, 99);
+  picture.take_rect(0, 6, 4, 2, bottom.data(), 4);
+  EXPECT_EQ(picture.width(), 4);
+  EXPECT_EQ(picture.height(), 10);
+  EXPECT_EQ(picture.row(0), std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(picture.row(1), std::vector<uint8_t>(4, 1));
+  EXPECT_EQ(picture.row(2), std::vector<uint8_t>(4, 4));
+  EXPECT_EQ(picture.row(5), std::vector<uint8_t>(4, 7));
+  EXPECT_EQ(picture.row(6), std::vector<uint8_t>(4, 99));
+  EXPECT_EQ(picture.row(8), std::vector<uint8_t>(4, 8));
+  EXPECT_EQ(picture.row(9), std::vector<uint8_t>(4, 9));
+}
+
 }  // namespace
 }  // namespace dialwise

@@ -29,4 +29,6 @@ Files& files() { return installed(g_services.files, "files"); }
 Process& process() { return installed(g_services.process, "process"); }
 Clock& clock() { return installed(g_services.clock, "clock"); }
 
+bool end_requested() { return g_services.process != nullptr && g_services.process->end_requested(); }
+
 }  // namespace dialwise::platform

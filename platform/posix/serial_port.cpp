@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/base/errors.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/errno_numbers.h"
 
 namespace dialwise::platform::posix {
@@ -143,6 +144,8 @@ class TerminalSerialPort final : public SerialPort {
       pollfd wanted{fd_, POLLOUT, 0};
       const int ready = poll(&wanted, 1, static_cast<int>(left));
       if (ready < 0 && errno != EINTR) return error_number(Operation::kPortIo, errno);
+      // The program is ending: it must not wait out the bound for this byte.
+      if (ready < 0 && ending_signal_received()) return kDeviceUnavailable;
       if (ready > 0 && (wanted.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
         return kDeviceUnavailable;
       }

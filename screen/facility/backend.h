@@ -41,6 +41,9 @@ class Backend : public ErrorBox {
   virtual bool take_resize(int& width, int& height) = 0;
   // True after the user closed the window.
   virtual bool close_requested() = 0;
+  // The error boxes (ErrorBox) are modal loops of the backend's own: each pass asks
+  // platform::end_requested(), and an end asked for from outside answers the box as
+  // its close button does (No, or OK).
 };
 
 }  // namespace dialwise

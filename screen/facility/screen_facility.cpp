@@ -264,7 +264,9 @@ void ScreenFacility::refresh() {
 
 void ScreenFacility::process_events() {
   backend_.process_events();
-  if (backend_.close_requested()) throw ProgramEnd{};
+  // The close button, Ctrl+C and the system's requests to end (SIGTERM, SIGHUP) end
+  // the program from wherever it waits, through its normal end.
+  if (backend_.close_requested() || platform::end_requested()) throw ProgramEnd{};
   int width = 0;
   int height = 0;
   while (backend_.take_resize(width, height)) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/base/cp437.h"
+#include "platform/services.h"
 #include "screen/glut/gl_picture.h"
 #include "screen/glut/program_icon.h"
 #include "screen/glut/x_window.h"
@@ -103,6 +104,9 @@ BoxChoice run_message_box(const std::string& title, const std::string& message, 
 
   while (!state.choice) {
     glutMainLoopEvent();
+    // Asked from outside to end (Ctrl+C, SIGTERM, SIGHUP): the box is answered as its
+    // close button would answer it, and a No ends the program through its normal end.
+    if (!state.choice && platform::end_requested()) state.choice = box_choice_when_closed(kind);
     if (!state.choice) std::this_thread::sleep_for(kPollInterval);
   }
 

@@ -1,6 +1,8 @@
 // The recording window backend for tests.
 #include "tests/support/fake_backend.h"
 
+#include "platform/services.h"
+
 namespace dialwise::testing {
 
 void FakeBackend::screen_changed(int width, int height) { screen_sizes.emplace_back(width, height); }
@@ -39,6 +41,9 @@ bool FakeBackend::take_resize(int& width, int& height) {
 bool FakeBackend::ask_continue(const std::string& title, const std::string& message) {
   box_titles.push_back(title);
   box_messages.push_back(message);
+  // As a real box's modal loop: an end asked for from outside answers it like its
+  // close button, with No.
+  if (platform::end_requested()) return false;
   if (answers.empty()) return true;
   const bool answer = answers.front();
   answers.pop_front();

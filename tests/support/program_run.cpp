@@ -78,7 +78,9 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   } else {
     work_dir_ = options.work_dir;
   }
-  std::vector<std::string> words = {options.executable};
+  // A launcher execs the program in its own process, so the pid stays the program's.
+  std::vector<std::string> words = options.launcher;
+  words.push_back(options.executable);
   words.insert(words.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -96,8 +98,8 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, work_dir_.c_str());
-  if (posix_spawn(&pid_, options.executable.c_str(), &actions, nullptr, argv.data(),
-                  envp.data()) != 0) {
+  if (posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, argv.data(),
+                   envp.data()) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -37,6 +37,7 @@ struct ProgramOptions {
   std::string executable = DIALWISE_EXE;     // a copy under another name works too
   std::string work_dir;                      // empty: a TempDir of the run's own
   std::map<std::string, std::string> env;    // added to (or replacing) the test's environment
+  std::vector<std::string> launcher;         // words before the program (run it as another user)
 };
 
 class ProgramRun {

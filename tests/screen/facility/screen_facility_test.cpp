@@ -152,6 +152,28 @@ TEST_F(ScreenFacilityTest, CloseDuringAPauseEndsItAtOnce) {
   EXPECT_EQ(fake.clock.ms - start, 20);
 }
 
+// Ctrl+C, SIGTERM or SIGHUP: the platform records it and every poll ends the program,
+// which then ends through its normal end.
+TEST_F(ScreenFacilityTest, AnEndRequestedFromOutsideEndsTheProgramFromEveryPoll) {
+  const std::pair<const char*, std::function<void()>> polls[] = {
+      {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
+      {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
+      {"resized", [&] { facility.resized(); }},
+  };
+  backend.keys = {"a", "b"};  // for key() and wait_key()
+  for (const auto& [name, poll] : polls) EXPECT_NO_THROW(poll()) << name;
+  fake.process.ending = true;
+  backend.keys = {"x", "y"};
+  for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
+}
+
+TEST_F(ScreenFacilityTest, AnEndRequestedDuringAPauseEndsItWithinOneStep) {
+  backend.at_round(3, [&] { fake.process.ending = true; });
+  const int64_t start = fake.clock.ms;
+  EXPECT_THROW(facility.sleep(10), ProgramEnd);
+  EXPECT_EQ(fake.clock.ms - start, 20);
+}
+
 TEST_F(ScreenFacilityTest, SleepPassesTheTimeInStepsThatKeepTheWindowServed) {
   struct Case {
     double seconds;

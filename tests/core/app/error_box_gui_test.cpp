@@ -21,8 +21,10 @@ using std::chrono::seconds;
 const std::string kFixedTitleEnd = ") 45, 0, 1.6 D1.6";
 const std::string kCsvHeader = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
 
-// Takes the reading log's name for every second of the next two minutes: a directory
-// of that name stands where the program wants to create the file.
+// Takes every name the reading log may have for each second of the next two minutes
+// (the stamped name and its numbered ones, _2 to _100): directories of those names
+// stand where the program wants to create the file, and a taken name is never
+// emptied, so the program finds no name left.
 void take_log_names(const std::string& directory) {
   const time_t now = std::time(nullptr);
   for (time_t t = now - 2; t <= now + 120; ++t) {
@@ -30,7 +32,11 @@ void take_log_names(const std::string& directory) {
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    std::filesystem::create_directory(directory + "/dialwise_" + stamp + ".log");
+    const std::string name = directory + "/dialwise_" + stamp;
+    std::filesystem::create_directory(name + ".log");
+    for (int n = 2; n <= 100; ++n) {
+      std::filesystem::create_directory(name + "_" + std::to_string(n) + ".log");
+    }
   }
 }
 
@@ -83,7 +89,7 @@ TEST(ErrorBox, YesGoesOnWithoutTheLogThatCouldNotBeMade) {
   MeterSim sim({"--stdin", "--rate", "50"}, true);
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(program_in(dir.path(), sim.device()));
-  // Creating the reading log fails on the directory in its place.
+  // Creating the reading log fails: every name it may take is taken.
   answer_box(run, "Unhandled Error #53 - dialwise", "y", "error_box_log_53");
   const std::string fixed = "dialwise (" + sim.device() + kFixedTitleEnd;
   ASSERT_TRUE(wait_until([&] { return run.title() == fixed + " | "; }, [] {})) << run.title();

@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen.screen.keys = {"x"};  // the key that ends the usage screen
   fake.process.command = text;
   const int16_t named = GETPARAMS();
-  FUZZ_CHECK((named != 0) == !APP.PORT.empty());
   FUZZ_CHECK(named == kTrue || named == kFalse);
+  // A named port is always taken; without one only --find goes on (to look for it).
+  if (!APP.PORT.empty()) FUZZ_CHECK(named == kTrue);
+  if (named == kFalse) FUZZ_CHECK(APP.PORT.empty());
   FUZZ_CHECK(APP.LOGGING == kTrue || APP.LOGGING == kFalse);
   FUZZ_CHECK(APP.ROWS == 0 || (APP.ROWS >= 4 && APP.ROWS <= 111));
   FUZZ_CHECK(APP.WEBPORT >= 0);

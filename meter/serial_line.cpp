@@ -119,7 +119,10 @@ int16_t CONNECT(const std::string& port_name, ConnectProgress& out) {
 
   APP.ERRCODE = 0;
   const int open_error = port.open(port_name);
-  if (open_error != 0) raise_error(open_error, "Opening port " + port_name);
+  if (open_error != 0) {
+    raise_error(open_error, "Opening port " + port_name);
+    out.open_failed(open_error);
+  }
 
   if (APP.ERRCODE == 0) {
     drain_old_input(port);

@@ -18,12 +18,14 @@ void SEND(const std::string& command);
 std::string RECEIVE();
 
 // What CONNECT needs of the screen: its progress text printed at the cursor, and
-// pauses during which the window stays served.
+// pauses during which the window stays served. It also hears why the port could not
+// be opened, for a caller that goes on to another port.
 class ConnectProgress {
  public:
   virtual ~ConnectProgress() = default;
   virtual void print(const std::string& text, bool line_end) = 0;
   virtual void pause(double seconds) = 0;
+  virtual void open_failed(int /*error_number*/) {}
 };
 
 // Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2", printing

@@ -4,7 +4,9 @@
 #include "core/app/command_line.h"
 
 #include <charconv>
+#include <iterator>
 
+#include "core/app/long_options.h"
 #include "core/base/app_state.h"
 #include "core/base/number_reader.h"
 #include "core/base/program_state.h"
@@ -92,6 +94,16 @@ constexpr int kUsageBackground = kBlack;
 constexpr int kUsageRow = 4;
 
 void show_usage() {
+  Screen& s = screen();
+  s.color(kUsageForeground, kUsageBackground);
+  s.locate(kUsageRow, 1, false);
+  for (const std::string& line : usage_lines()) s.print(line, true);
+  s.wait_key();
+}
+
+}  // namespace
+
+std::vector<std::string> usage_lines() {
   const std::string lines[] = {
       " Usage: " + APPNAME() + " com# [-port##] [-nolog] [-rows#]",
       "         com#    = Serial port the Fluke is connected to",
@@ -99,14 +111,8 @@ void show_usage() {
       "         -nolog  = Do not log to file",
       "         -rows#  = Number of rows view in table-mode",
   };
-  Screen& s = screen();
-  s.color(kUsageForeground, kUsageBackground);
-  s.locate(kUsageRow, 1, false);
-  for (const std::string& line : lines) s.print(line, true);
-  s.wait_key();
+  return {std::begin(lines), std::end(lines)};
 }
-
-}  // namespace
 
 std::vector<std::string> split_command_line(std::string_view command_line) {
   const std::string_view text = command_line.substr(0, kCommandLineLimit);
@@ -143,6 +149,7 @@ int16_t GETPARAMS() {
   const int count = word_count();
   for (int i = 1; i <= count; ++i) {
     const std::string typed = GETCOMMAND(static_cast<int16_t>(i));
+    if (long_option(typed)) continue;  // --find and the like are not part of the walk
     const std::string word = capitalise(typed);
     // On Linux a device path names the port directly, exactly as typed; without this
     // rule "/dev/..." would read as the ignored option D.
@@ -158,6 +165,8 @@ int16_t GETPARAMS() {
       option->apply(word);
     }
   }
+  // With --find and no port named, the port is looked for when the meter is connected.
+  if (APP.PORT.empty() && long_option_given(LongOption::kFind)) return kTrue;
   if (APP.PORT.empty()) show_usage();
   return result;
 }

@@ -11,9 +11,13 @@ namespace dialwise {
 // n < 0: the number of words after the first; 0..CCOUNT: that word; else empty.
 std::string GETCOMMAND(int16_t n);
 
-// Fills APP.PORT, APP.LOGGING, APP.ROWS and APP.WEBPORT; -1 when a port was named,
-// else 0 after the usage text was shown and a key pressed.
+// Fills APP.PORT, APP.LOGGING, APP.ROWS and APP.WEBPORT; -1 when a port was named
+// (or --find asks for one to be found, APP.PORT staying empty), else 0 after the
+// usage text was shown and a key pressed.
 int16_t GETPARAMS();
+
+// The lines of the usage text, as the usage screen shows them.
+std::vector<std::string> usage_lines();
 
 // The words of a command line: its first 1000 characters cut at every space, empty
 // pieces dropped, at most the first 101 words kept (words beyond are dropped).

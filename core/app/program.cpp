@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app/command_line.h"
+#include "core/app/find_meter.h"
 #include "core/base/app_state.h"
 #include "core/base/rounding.h"
 #include "core/identity/error_report.h"
@@ -122,12 +123,11 @@ int16_t INIT() {
 
   if (GETPARAMS() == 0) return kFalse;
 
-  screen().locate(5, 15, false);
-  APP.TITLE += " (" + APP.PORT + " connecting...)";
-  screen().title(APP.TITLE);
-
   ScreenProgress progress;
-  if (SER::CONNECT(APP.PORT, progress) == 0) {
+  if (APP.PORT.empty()) {
+    // --find: the first candidate port where a Fluke answers becomes APP.PORT.
+    if (find_meter(progress) == 0) return kFalse;
+  } else if (connect_on(APP.PORT, progress) == 0) {
     show_meter_not_found();
     return kFalse;
   }

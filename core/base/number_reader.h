@@ -1,6 +1,7 @@
-// Reading a number at the start of a text the way classic BASIC's VAL does, and
-// turning it into the 16-bit option number of the command line. Pure functions:
-// no locale, no OS; the same text gives the same number everywhere.
+// Reading the number at the start of a text (decimal with an optional exponent, or
+// hexadecimal, octal or binary after "&H", "&O", "&B"), and turning it into the 16-bit
+// option number of the command line. Pure functions: no locale, no OS; the same text
+// gives the same number everywhere.
 #pragma once
 
 #include <cstdint>

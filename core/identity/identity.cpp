@@ -33,7 +33,7 @@ std::string APPNAME() {
   const size_t slash = path.rfind(platform::process().directory_separator());
   const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   std::string name = path.substr(name_start);
-  // A Windows-style extension (a dot and three characters) is not part of the name.
+  // An extension of a dot and three characters (meter45.exe) is not part of the name.
   if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
 
   APP.PATH = path.substr(0, name_start);

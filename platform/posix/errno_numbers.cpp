@@ -1,6 +1,6 @@
-// The errno table. Windows reports a busy port as access denied, and so do we; an
-// unplugged adapter (EIO) is "Device unavailable"; a full disk on write is
-// "Path/File access error".
+// The errno table. A busy port (another program holds it) reads as "Permission
+// denied", the same as a port the user may not open; an unplugged adapter (EIO) is
+// "Device unavailable"; a full disk on write is "Path/File access error".
 #include "platform/posix/errno_numbers.h"
 
 #include <cerrno>

@@ -1,7 +1,10 @@
 // The services of a POSIX system (Linux): termios serial port, BSD sockets, files
-// through open(2)/write(2), /proc and the environment, CLOCK_MONOTONIC. main()
-// installs them; nothing else names them.
+// through open(2)/write(2), /proc and the environment, CLOCK_MONOTONIC, serial
+// devices from sysfs. main() installs them; nothing else names them.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "platform/services.h"
 
@@ -12,6 +15,11 @@ Sockets& posix_sockets();
 Files& posix_files();
 Process& posix_process();
 Clock& posix_clock();
+SerialDevices& posix_serial_devices();
+
+// The serial devices as sysfs and /dev show them below `root` instead of "/" (a test
+// tree). posix_serial_devices() uses the root in DIALWISE_SYSROOT, else "/".
+std::unique_ptr<SerialDevices> serial_devices_below(const std::string& root);
 
 // The whole set. Records the arguments (the command line is argv joined with single
 // spaces) and the directory that is current now, the start directory.

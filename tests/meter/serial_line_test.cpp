@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,35 @@ TEST_F(SerialLineTest, ErrorsAfterConnectAreReportedAgain) {
   port.failing_writes = {port.write_calls};
   SER::SEND("X");
   EXPECT_EQ(box.box.titles.size(), 1u);
+}
+
+// A caller that goes on to another port hears why this one could not be opened;
+// errors after a good open are not open failures.
+TEST_F(SerialLineTest, OnlyAFailedOpenIsToldToTheProgress) {
+  struct Case {
+    const char* name;
+    int open_error;
+    std::set<int> failing_writes;
+    int read_error;
+    std::vector<int> told;
+  };
+  const Case cases[] = {
+      {"busy", kPermissionDenied, {}, 0, {kPermissionDenied}},
+      {"missing", kFileNotFound, {}, 0, {kFileNotFound}},
+      {"a write fails", 0, {1}, 0, {}},
+      {"reads fail", 0, {}, kDeviceUnavailable, {}},
+      {"no answer", 0, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeProgress told;
+    port.open_error = c.open_error;
+    port.failing_writes = c.failing_writes;
+    port.read_error = c.read_error;
+    port.arrive("old bytes");
+    SER::CONNECT("COM3", told);
+    EXPECT_EQ(told.open_failures, c.told);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Where CONNECT prints its progress, for tests: the calls as lines of text ("print
 // 'COM3'", "print '' eol", "pause 0.100000") and the text printed, with "\n" for each
-// line end. Pauses pass on the installed clock.
+// line end, and the errors of failed opens. Pauses pass on the installed clock.
 #pragma once
 
 #include <cmath>
@@ -24,8 +24,11 @@ class FakeProgress final : public SER::ConnectProgress {
     platform::clock().sleep_ms(std::llround(seconds * 1000));
   }
 
+  void open_failed(int error_number) override { open_failures.push_back(error_number); }
+
   std::vector<std::string> calls;
   std::string printed;
+  std::vector<int> open_failures;  // the error numbers of failed opens
 };
 
 }  // namespace dialwise::testing

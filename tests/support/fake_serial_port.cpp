@@ -10,8 +10,11 @@ namespace dialwise::testing {
 
 int FakeSerialPort::open(const std::string& name) {
   opened.push_back(name);
-  if (open_error != 0) return open_error;
+  const auto named_error = open_errors.find(name);
+  const int error = named_error != open_errors.end() ? named_error->second : open_error;
+  if (error != 0) return error;
   is_open = true;
+  open_name = name;
   return 0;
 }
 
@@ -63,7 +66,7 @@ int FakeSerialPort::write_byte(unsigned char byte) {
         written.substr(start == std::string::npos ? 0 : start + 2,
                        written.size() - 2 - (start == std::string::npos ? 0 : start + 2));
     const auto reply = replies.find(command);
-    if (reply != replies.end()) arrive(reply->second);
+    if (reply != replies.end() && silent.count(open_name) == 0) arrive(reply->second);
   }
   return 0;
 }

@@ -34,6 +34,8 @@ class FakeSerialPort final : public platform::SerialPort {
 
   // Script of failures.
   int open_error = 0;                 // open returns this (0: opens)
+  std::map<std::string, int> open_errors;  // for these names, open returns this instead
+  std::set<std::string> silent;       // ports on which the replies never come
   int read_error = 0;                 // every read returns this (0: reads)
   int write_error = 68;               // returned by the writes listed below
   std::set<int> failing_writes;       // 0-based numbers of write calls that fail
@@ -41,6 +43,7 @@ class FakeSerialPort final : public platform::SerialPort {
 
   // What happened.
   bool is_open = false;
+  std::string open_name;              // the name of the port that is open
   std::vector<std::string> opened;    // names of every open call
   int close_calls = 0;
   int write_calls = 0;

@@ -8,6 +8,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_process.h"
+#include "tests/support/fake_serial_devices.h"
 #include "tests/support/fake_serial_port.h"
 #include "tests/support/fake_sockets.h"
 
@@ -17,7 +18,7 @@ class FakeServices {
  public:
   FakeServices() {
     reset_program_state();
-    platform::install_services({&port, &sockets, &files, &process, &clock});
+    platform::install_services({&port, &sockets, &files, &process, &clock, &devices});
   }
   ~FakeServices() {
     reset_program_state();
@@ -42,6 +43,7 @@ class FakeServices {
   FakeFiles files;
   FakeProcess process;
   FakeClock clock;
+  FakeSerialDevices devices;
 
  private:
   template <typename Service>

@@ -23,12 +23,14 @@ namespace {
 
 void pause_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
-std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra) {
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra,
+                                          const std::vector<std::string>& removed) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    if (extra.count(name) == 0) env.push_back(text);
+    const bool taken_out = std::find(removed.begin(), removed.end(), name) != removed.end();
+    if (extra.count(name) == 0 && !taken_out) env.push_back(text);
   }
   for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
   return env;
@@ -85,16 +87,19 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = environment_with(options.env);
+  std::vector<std::string> env = environment_with(options.env, options.env_removed);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  const std::string error_file = work_dir_ + "/../" +
-                                 std::filesystem::path(work_dir_).filename().string() + ".stderr";
+  const std::string error_file = side_file(".stderr");
+  const std::string output_file =
+      options.output_file.empty() ? side_file(".stdout") : options.output_file;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, work_dir_.c_str());
@@ -112,15 +117,17 @@ ProgramRun::~ProgramRun() {
     waitpid(pid_, &status, 0);
   }
   std::error_code ignored;
-  std::filesystem::remove(work_dir_ + "/../" +
-                              std::filesystem::path(work_dir_).filename().string() + ".stderr",
-                          ignored);
+  std::filesystem::remove(side_file(".stderr"), ignored);
+  std::filesystem::remove(side_file(".stdout"), ignored);
 }
 
-std::string ProgramRun::error_output() const {
-  return read_file(work_dir_ + "/../" + std::filesystem::path(work_dir_).filename().string() +
-                   ".stderr");
+std::string ProgramRun::side_file(const std::string& suffix) const {
+  return work_dir_ + "/../" + std::filesystem::path(work_dir_).filename().string() + suffix;
 }
+
+std::string ProgramRun::error_output() const { return read_file(side_file(".stderr")); }
+
+std::string ProgramRun::output() const { return read_file(side_file(".stdout")); }
 
 XWindowId ProgramRun::wait_for_window(std::chrono::milliseconds limit) {
   if (window_ != 0 && x_.exists(window_)) return window_;

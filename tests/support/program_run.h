@@ -1,7 +1,8 @@
 // Runs the real dialwise for an end-to-end test: in a working directory of its own,
 // with the arguments and environment the test gives, on the X display of the test
-// (xvfb-run). Finds its window, reads its title, types keys into it, and waits for its
-// exit code. The process is always ended when the run goes out of scope.
+// (xvfb-run). Finds its window, reads its title, types keys into it, reads what it
+// wrote, and waits for its exit code. The process is always ended when the run goes
+// out of scope.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +38,8 @@ struct ProgramOptions {
   std::string executable = DIALWISE_EXE;     // a copy under another name works too
   std::string work_dir;                      // empty: a TempDir of the run's own
   std::map<std::string, std::string> env;    // added to (or replacing) the test's environment
+  std::vector<std::string> env_removed;      // taken out of the test's environment ("DISPLAY")
+  std::string output_file;                   // standard output goes here; empty: output()
   std::vector<std::string> launcher;         // words before the program (run it as another user)
 };
 
@@ -77,8 +80,13 @@ class ProgramRun {
   bool running();
   // What the program wrote to standard error so far.
   std::string error_output() const;
+  // What the program wrote to standard output so far (unless output_file was given).
+  std::string output() const;
 
  private:
+  // A file beside the working directory (its name and this suffix) that the run owns.
+  std::string side_file(const std::string& suffix) const;
+
   std::optional<TempDir> own_dir_;
   std::string work_dir_;
   pid_t pid_ = -1;

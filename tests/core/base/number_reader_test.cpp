@@ -1,6 +1,7 @@
-// The number reader reads option numbers the way classic BASIC's VAL does, and the
-// option number search finds the first positive value in a word; neither depends on
-// the user's locale.
+// The number reader takes the number at the start of a text (sign, digits, point,
+// exponent, or a base prefix) and stops at the first character that cannot continue
+// it; the option number search finds the first positive value in a word. Neither
+// depends on the user's locale.
 #include "core/base/number_reader.h"
 
 #include <gtest/gtest.h>

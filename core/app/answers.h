@@ -1,0 +1,35 @@
+// What the program answers without opening a window: --help, --version and
+// --list-ports. The texts are built by plain functions; where they go is one small
+// step (standard output here, a message box where there is no terminal).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dialwise {
+
+// Where an answer goes. show() returns false when the text could not be delivered.
+class AnswerOutput {
+ public:
+  virtual ~AnswerOutput() = default;
+  virtual bool show(const std::string& text) = 0;
+};
+
+// Standard output, flushed; a failed write is reported on standard error.
+class StandardOutput final : public AnswerOutput {
+ public:
+  bool show(const std::string& text) override;
+};
+
+// The usage screen's lines, then the long options and a few notes.
+std::string help_text();
+
+// "dialwise 25.10.22.5": the program's name and the version from its version record.
+std::string version_text();
+
+// When the command line holds --help, --version or --list-ports (the first of them
+// counts): its answer shown, and the exit code, 0, or 1 when the answer could not be
+// delivered. Nothing when the program is to run as usual.
+std::optional<int> answer_command_line(AnswerOutput& output);
+
+}  // namespace dialwise

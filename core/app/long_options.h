@@ -1,0 +1,29 @@
+// The words with two leading dashes (--help, --version, --list-ports, --find). They
+// are additions: the walk over the option letters steps over them, so no other word
+// changes its meaning, and they count wherever they stand on the command line.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace dialwise {
+
+enum class LongOption {
+  kHelp,       // the usage and the long options on standard output
+  kVersion,    // "dialwise 25.10.22.5" on standard output
+  kListPorts,  // the serial ports that could hold a meter, on standard output
+  kFind,       // no port named: the first port where a Fluke answers
+};
+
+// The long option a word is, spelled exactly ("--help"); nothing for any other word,
+// including an unknown "--word", which keeps its old meaning (it ends the walk).
+std::optional<LongOption> long_option(std::string_view word);
+
+// Whether a word of the command line (after the program's name) is this option.
+bool long_option_given(LongOption option);
+
+// The first of --help, --version and --list-ports on the command line, which the
+// program answers without a window and then ends.
+std::optional<LongOption> first_answering_option();
+
+}  // namespace dialwise

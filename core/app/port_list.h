@@ -1,0 +1,30 @@
+// The serial ports that could hold a meter, in the order --find tries them and
+// --list-ports lists them: those named in DIALWISE_PORTS first, then the system's
+// own candidates. The list's text is built here from what the system says of each.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial_devices.h"
+
+namespace dialwise {
+
+// The environment variable that puts ports first: device paths separated by colons.
+inline constexpr char kPortsVariable[] = "DIALWISE_PORTS";
+
+// The paths in a DIALWISE_PORTS text, in order; empty pieces and repeats dropped.
+std::vector<std::string> ports_from_list(std::string_view text);
+
+// DIALWISE_PORTS first, then the system's candidates; each port once.
+std::vector<std::string> candidate_ports();
+
+// One line per device: the path, its stable name, the USB adapter and whether the
+// user may open it; a single plain line when there is none.
+std::string port_list_text(const std::vector<platform::SerialDevice>& devices);
+
+// The list of the candidate ports as the system describes them now. Opens nothing.
+std::string port_list_now();
+
+}  // namespace dialwise

@@ -107,19 +107,25 @@ def main():
           f"at the end {read('load_end.txt', 'r').split()[:3]}")
     print(f"  readings sent {sent}, log lines {len(log)}, CSV records {len(records)}")
 
-    # Memory: from the first minute on (fonts loaded, the first resizes done).
+    # The first minutes are counted from the first minute on (fonts loaded, the first
+    # resizes done); processor time per reading there and in the last minutes.
     start = next((i for i, s in enumerate(running) if s[0] >= 60), 0)
-    rss_first, rss_start, rss_end = running[0][1], running[start][1], running[-1][1]
-    print(f"  RSS {rss_first} kB at {running[0][0]} s, {rss_start} kB at {running[start][0]} s, "
-          f"{rss_end} kB at {running[-1][0]} s (largest {max(s[1] for s in running)} kB)")
-
-    # Processor time per reading: the first and the last few minutes.
     window = max(60, min(300, (running[-1][0] - running[start][0]) // 4))
     early_end = next((i for i, s in enumerate(running) if s[0] >= running[start][0] + window),
                      len(running) - 1)
     late_start = next((i for i, s in enumerate(running) if s[0] >= running[-1][0] - window), start)
     early, e0, e1 = cpu_ms_per_reading(running, start, early_end, ticks)
     late, l0, l1 = cpu_ms_per_reading(running, late_start, len(running) - 1, ticks)
+
+    # Memory: the window's size changes every 10 s and the surface with it, so single
+    # samples differ by megabytes. The largest RSS of the first minutes against that
+    # of the last ones.
+    rss_early = max(s[1] for s in running[start:early_end + 1])
+    rss_late = max(s[1] for s in running[late_start:])
+    print(f"  RSS {running[0][1]} kB at {running[0][0]} s, {running[start][1]} kB at "
+          f"{running[start][0]} s, {running[-1][1]} kB at {running[-1][0]} s; largest "
+          f"{rss_early} kB in {running[start][0]}-{running[early_end][0]} s, {rss_late} kB in "
+          f"{running[late_start][0]}-{running[-1][0]} s, {max(s[1] for s in running)} kB in all")
     whole = (running[-1][2] - running[0][2]) * 1000.0 / ticks / max(1, running[-1][3] - running[0][3])
     print(f"  processor time per reading: {early and round(early, 3)} ms ({e0}-{e1} s), "
           f"{late and round(late, 3)} ms ({l0}-{l1} s), {whole:.3f} ms over the whole run")
@@ -131,8 +137,9 @@ def main():
           f"no torn line ({len(torn_log)} in the log, {len(torn_csv)} in the CSV file)")
     check(agree(log, records) == 0, "every log line shows its CSV record's values")
     check(boxes == 0 and "Unhandled Error" not in error_output, "no error box")
-    check(rss_end - rss_start <= RSS_GROWTH_LIMIT_KB,
-          f"RSS grew {rss_end - rss_start} kB from {running[start][0]} s (at most {RSS_GROWTH_LIMIT_KB})")
+    check(rss_late - rss_early <= RSS_GROWTH_LIMIT_KB,
+          f"RSS grew {rss_late - rss_early} kB from the first minutes to the last "
+          f"(at most {RSS_GROWTH_LIMIT_KB})")
     check(early is not None and late is not None and late <= early * (1 + CPU_NOISE),
           f"processor time per reading at the end no higher than at the start "
           f"(ratio {late / early if early and late else float('nan'):.3f}, noise allowed {CPU_NOISE})")

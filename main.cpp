@@ -6,7 +6,7 @@
 #include "core/app/answers.h"
 #include "core/app/program.h"
 #include "platform/posix/posix_services.h"
-#include "screen/glut/glut_backend.h"
+#include "screen/x11/x11_backend.h"
 
 int main(int argc, char** argv) {
   using namespace dialwise;
@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
   // --help, --version and --list-ports are answered before any window exists.
   StandardOutput standard_output;
   if (const std::optional<int> exit_code = answer_command_line(standard_output)) return *exit_code;
-  GlutBackend backend;
+  X11Backend backend;
   return main_program(backend);
 }

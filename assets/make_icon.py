@@ -201,7 +201,7 @@ def argb_words(canvas):
 def cpp_source(words):
     lines = [
         '// Made by assets/make_icon.py at build time; edit the script, not this file.',
-        '#include "screen/glut/program_icon.h"',
+        '#include "screen/x11/program_icon.h"',
         '',
         'namespace dialwise {',
         '',

@@ -9,7 +9,7 @@
 #include "platform/posix/posix_services.h"
 #include "screen/presentation/layout_math.h"
 #include "screen/logs/reading_logs.h"
-#include "screen/glut/system_fonts.h"
+#include "screen/x11/system_fonts.h"
 
 namespace {
 

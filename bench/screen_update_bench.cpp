@@ -6,16 +6,21 @@
 // skipped. No X display needed.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 #include "core/base/app_state.h"
+#include "core/base/program_state.h"
+#include "readings/reading_run.h"
 #include "core/identity/error_report.h"
 #include "platform/posix/posix_services.h"
+#include "platform/services.h"
 #include "screen/facility/backend.h"
+#include "screen/presentation/bench_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "screen/facility/screen_facility.h"
-#include "screen/glut/system_fonts.h"
+#include "screen/x11/system_fonts.h"
 
 namespace dialwise {
 namespace {
@@ -27,8 +32,14 @@ constexpr int kHeight = 810;
 class CountingBackend final : public Backend {
  public:
   void screen_changed(int, int) override {}
-  void display_text(const TextGrid&) override {}
-  void display_surface(const Surface&) override { ++frames; }
+  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind) override {
+    ++frames;
+    if (changes.everything) {
+      pixels += picture.bounds().area();
+      return;
+    }
+    for (const PixelRect& rect : changes.rects) pixels += rect.area();
+  }
   void set_title(const std::string&) override {}
   void set_icon() override {}
   void centre() override {}
@@ -38,9 +49,12 @@ class CountingBackend final : public Backend {
   std::string monospace_font_file() override { return fontconfig_match_file("monospace"); }
   void beep() override {}
   void process_events() override {}
+  // No events ever come: a wait lasts its whole time, on whatever clock is installed.
+  void wait_for_events(int64_t timeout_ms) override { platform::clock().sleep_ms(timeout_ms); }
   std::string take_key() override { return {}; }
   bool take_resize(int&, int&) override { return false; }
-  bool close_requested() override { return false; }
+  bool end_requested() override { return false; }
+  void set_end_check(std::function<void()>) override {}
   bool ask_continue(const std::string&, const std::string&) override {
     ++errors;
     return true;
@@ -48,6 +62,7 @@ class CountingBackend final : public Backend {
   void show_message(const std::string&, const std::string&) override { ++errors; }
 
   int64_t frames = 0;
+  int64_t pixels = 0;  // in the changed rectangles of every frame
   int64_t errors = 0;
 };
 
@@ -83,6 +98,10 @@ class CountingScreen final : public Screen {
   void select_font(int32_t handle) override { s_.select_font(handle); }
   int text_width(const std::string& text) override { return s_.text_width(text); }
   void draw_text(int x, int y, const std::string& text) override { s_.draw_text(x, y, text); }
+  void fill_rect(int x, int y, int w, int h) override { s_.fill_rect(x, y, w, h); }
+  void palette_entry(int index, int red, int green, int blue) override {
+    s_.palette_entry(index, red, green, blue);
+  }
   void present() override { s_.present(); }
   void title(const std::string& text) override { s_.title(text); }
   void icon() override { s_.icon(); }
@@ -107,6 +126,7 @@ class CountingScreen final : public Screen {
 class InstantClock final : public platform::Clock {
  public:
   LocalTime local_time() override { return {2025, 10, 22, 11, 3, 40}; }
+  WallTime wall_time() override { return {1761123820000 + now_, 7200}; }
   int64_t monotonic_ms() override { return now_; }
   void sleep_ms(int64_t ms) override { now_ += ms; }
 
@@ -123,7 +143,10 @@ struct GraphicProgram {
   CountingScreen counted{facility};
   InstantClock clock;
 
-  GraphicProgram() {
+  // with_extras: the statistics line and the trend band on, with two minutes of
+  // readings at 20 a second in the run.
+  explicit GraphicProgram(bool with_extras = false) {
+    reset_program_state();
     platform::Services services = platform::posix::posix_services(0, nullptr);
     services.clock = &clock;
     platform::install_services(services);
@@ -138,6 +161,15 @@ struct GraphicProgram {
     APP.MODE1 = "AC";
     APP.VAL2 = "+50.002";
     APP.UNIT2 = "Hz";
+    if (with_extras) {
+      bench_view().statistics = true;
+      bench_view().trend = true;
+      for (int i = 0; i < 2400; ++i) {
+        const std::string line = "+" + std::to_string(230 + i % 7) + ".1" + std::to_string(i % 10) + "E+0 VAC";
+        clock.sleep_ms(50);
+        reading_run().record(measure_field(line), clock.monotonic_ms(), clock.wall_time());
+      }
+    }
     counted.new_surface(kWidth, kHeight);
     RESIZE();
   }
@@ -149,7 +181,7 @@ struct GraphicProgram {
 };
 
 void BM_ScreenUpdateNewReading(benchmark::State& state) {
-  GraphicProgram program;
+  GraphicProgram program(state.range(0) != 0);
   if (program.backend.errors != 0 || FNT.VAL1FONT == 0) {
     return state.SkipWithError("the layout did not build (is unit.ttf beside the program?)");
   }
@@ -162,6 +194,7 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   const uint64_t renders = program.facility.fonts().glyph_renders();
   const int64_t loads = program.counted.font_loads;
   const int64_t frames = program.backend.frames;
+  const int64_t pixels = program.backend.pixels;
   for (auto _ : state) {
     APP.VAL1 = values[n++ & 3];
     SCREENUPDATE(-1);
@@ -173,9 +206,13 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   state.counters["glyph_renders_total"] = static_cast<double>(program.facility.fonts().glyph_renders());
   state.counters["frames_per_redraw"] =
       static_cast<double>(program.backend.frames - frames) / static_cast<double>(state.iterations());
+  // The share of the frame a new reading sends to the window.
+  state.counters["frame_share_sent"] = static_cast<double>(program.backend.pixels - pixels) /
+                                       static_cast<double>(state.iterations()) / (kWidth * kHeight);
   state.counters["errors"] = static_cast<double>(program.backend.errors);
 }
-BENCHMARK(BM_ScreenUpdateNewReading)->Unit(benchmark::kMicrosecond);
+// 0: the window as ever; 1: with the statistics line and the trend band.
+BENCHMARK(BM_ScreenUpdateNewReading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeAtTheSameSize(benchmark::State& state) {
   GraphicProgram program;

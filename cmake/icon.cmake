@@ -21,5 +21,5 @@ add_custom_target(dialwise_icon DEPENDS ${DIALWISE_ICON_SOURCE} ${icon_pngs})
 
 # The X11 window backend is made in its own folder; the generated file joins it from here.
 set_source_files_properties(${DIALWISE_ICON_SOURCE} PROPERTIES GENERATED TRUE)
-target_sources(dw_screen_glut PRIVATE ${DIALWISE_ICON_SOURCE})
-add_dependencies(dw_screen_glut dialwise_icon)
+target_sources(dw_screen_x11 PRIVATE ${DIALWISE_ICON_SOURCE})
+add_dependencies(dw_screen_x11 dialwise_icon)

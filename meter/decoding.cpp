@@ -4,6 +4,8 @@
 // picks the SI prefix, and the keyword gives the unit and the mode.
 #include "meter/decoding.h"
 
+#include <charconv>
+
 #include "core/base/app_state.h"
 #include "core/base/cp437.h"
 
@@ -59,7 +61,79 @@ std::string_view bytes_of(std::string_view field, size_t from, size_t count = st
   return from < field.size() ? field.substr(from, count) : std::string_view();
 }
 
+// Where the parts of a field lie. With e the 0-based index of the first capital E,
+// the field's bytes are:
+//   [0, e)        the value, sign included ("+1.2345")
+//   e             the exponent letter E
+//   e+1, e+2      the exponent: its sign and one digit ("+0")
+//   e+3           a separator, ignored (normally a space)
+//   [e+4, end)    the unit keyword ("VDC")
+// A field without a capital E is read as if its E stood just before its first byte:
+// no value, the exponent from bytes 0 and 1, the keyword from byte 3 on.
+struct FieldParts {
+  std::string_view value;
+  std::string_view exponent;
+  std::string_view keyword;
+};
+
+FieldParts field_parts(std::string_view field) {
+  const size_t found = field.find('E');
+  const size_t after_e = found == std::string_view::npos ? 0 : found + 1;  // index of e+1
+  FieldParts parts;
+  if (found != std::string_view::npos) parts.value = field.substr(0, found);
+  parts.exponent = bytes_of(field, after_e, 2);
+  parts.keyword = bytes_of(field, after_e + 3);
+  return parts;
+}
+
+const UnitKeyword* find_keyword(std::string_view text) {
+  for (const auto& k : kUnitKeywords) {
+    if (text == k.keyword) return &k;
+  }
+  return nullptr;
+}
+
+std::string_view prefix_of(int power) {
+  for (const auto& p : kPrefixes) {
+    if (p.exponent == power) return p.prefix;
+  }
+  return {};
+}
+
+// The unit without a prefix and the mode that a keyword stands for; an unknown
+// keyword is its own unit with no mode.
+void unit_and_mode(std::string_view keyword, std::string& unit, std::string& mode) {
+  if (const UnitKeyword* known = find_keyword(keyword)) {
+    unit = known->unit;
+    mode = known->mode;
+  } else {
+    unit = keyword;
+    mode.clear();
+  }
+}
+
+// The mantissa scaled by the exponent. The text is read whole, in the C locale's way
+// (from_chars), as "mantissa e exponent", so 1.2345E-3 is the double nearest to
+// 0.0012345 and not 1.2345 times an inexact 0.001. None for anything but a number.
+std::optional<double> scaled_value(std::string_view mantissa, int power) {
+  std::string_view digits = mantissa;
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  if (digits.empty() || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
+  const std::string text = std::string(digits) + "e" + std::to_string(power);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                            std::chars_format::scientific);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+bool is_overload(std::string_view field) {
+  const FieldParts parts = field_parts(field);
+  return field.find('E') != std::string_view::npos &&
+         (parts.value == "+1" || parts.value == "-1") && parts.exponent == "+9";
+}
 
 bool reading_line_valid(std::string_view line) {
   return !line.empty() && (line[0] == '+' || line[0] == '-');
@@ -72,36 +146,37 @@ ReadingFields split_fields(std::string_view line) {
 }
 
 DisplayTexts parse_field(std::string_view field) {
-  // With e the 0-based index of the first capital E, the field's bytes are:
-  //   [0, e)        the value, sign included ("+1.2345")
-  //   e             the exponent letter E
-  //   e+1, e+2      the exponent: its sign and one digit ("+0")
-  //   e+3           a separator, ignored (normally a space)
-  //   [e+4, end)    the unit keyword ("VDC")
-  // A field without a capital E is read as if its E stood just before its first byte:
-  // no value, the exponent from bytes 0 and 1, the keyword from byte 3 on.
-  const size_t found = field.find('E');
-  const size_t after_e = found == std::string_view::npos ? 0 : found + 1;  // index of e+1
-
+  const FieldParts parts = field_parts(field);
   DisplayTexts out;
-  if (found != std::string_view::npos) out.value = field.substr(0, found);
-  out.unit = bytes_of(field, after_e + 3);
-  const std::string_view exponent = bytes_of(field, after_e, 2);
+  if (is_overload(field)) {
+    // The meter's display shows OL here: so do we, with the bare unit.
+    out.value = parts.value[0] == '-' ? "-OL" : "+OL";
+    unit_and_mode(parts.keyword, out.unit, out.mode);
+    return out;
+  }
+  out.value = parts.value;
+  out.unit = parts.keyword;
+  if (const UnitKeyword* known = find_keyword(parts.keyword)) {
+    out.unit = known->unit;
+    out.mode = known->mode;
+  }
+  // The prefix goes in front of an unrecognised unit text as well.
+  out.unit.insert(0, prefix_of(read_exponent(parts.exponent)));
+  return out;
+}
 
-  for (const auto& k : kUnitKeywords) {
-    if (out.unit == k.keyword) {
-      out.unit = k.unit;
-      out.mode = k.mode;
-      break;
-    }
+FieldMeasure measure_field(std::string_view field) {
+  FieldMeasure out;
+  out.present = !field.empty();
+  const FieldParts parts = field_parts(field);
+  unit_and_mode(parts.keyword, out.unit, out.mode);
+  if (is_overload(field)) {
+    out.overload = true;
+    return out;
   }
-  const int power = read_exponent(exponent);
-  for (const auto& p : kPrefixes) {
-    if (p.exponent == power) {
-      out.unit.insert(0, p.prefix);
-      break;
-    }
-  }
+  const int power = read_exponent(parts.exponent);
+  out.prefix = prefix_of(power);
+  out.value = scaled_value(parts.value, power);
   return out;
 }
 

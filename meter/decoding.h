@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,26 @@ struct ReadingFields {
 };
 ReadingFields split_fields(std::string_view line);
 
-// One field decoded.
+// The meter marks an overload by sending +1E+9 or -1E+9 in place of the value,
+// whatever the unit: a mantissa of exactly "+1" or "-1" with the exponent "+9".
+bool is_overload(std::string_view field);
+
+// One field decoded. An overload gets the value text "+OL" or "-OL" and its unit
+// without a prefix; the mode stays what the keyword says.
 DisplayTexts parse_field(std::string_view field);
+
+// One field as a quantity, for the statistics, the trend and the answers to other
+// programs. The unit and the prefix apart, and the value scaled by its exponent.
+struct FieldMeasure {
+  bool present = false;         // the field is not empty
+  bool overload = false;
+  std::optional<double> value;  // mantissa x 10^exponent; none for OL or a non-number
+  std::string unit;             // without prefix: "V", "A", "Hz", byte 234, or as sent
+  std::string prefix;           // "", "G", "M", "k", "m", byte 230, "n"
+  std::string mode;             // "DC", "AC", "AC+DC" or empty
+  bool operator==(const FieldMeasure&) const = default;
+};
+FieldMeasure measure_field(std::string_view field);
 
 // A whole reading line decoded (the line must be valid).
 ReadingTexts parse_reading(std::string_view line);

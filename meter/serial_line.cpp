@@ -34,17 +34,6 @@ struct ErrorTrapScope {
   ErrorTrapScope& operator=(const ErrorTrapScope&) = delete;
 };
 
-// The identification: from the space after "FLUKE," up to the first control byte.
-// Bytes 128..255 count as printable.
-std::string identification(const std::string& reply) {
-  std::string ident;
-  for (size_t i = kIdentStart; i < reply.size(); ++i) {
-    if (static_cast<unsigned char>(reply[i]) < 32) break;
-    ident.push_back(reply[i]);
-  }
-  return ident;
-}
-
 // Discards whatever was waiting before we asked anything, without RECEIVE, so old
 // bytes never turn into reply lines. A read that fails ends the drain: a port that
 // keeps reporting bytes it cannot deliver must not hold the start-up forever.
@@ -69,13 +58,28 @@ std::string ask_identification(ConnectProgress& out) {
     // Lines before the answer (old readings, prompts) are skipped; an empty line
     // ends this attempt, and the answer is looked for again after the next query.
     for (std::string reply = RECEIVE(); !reply.empty(); reply = RECEIVE()) {
-      if (reply.starts_with(kFlukeReply)) return reply;
+      if (is_identification(reply)) return reply;
     }
   }
   return {};
 }
 
 }  // namespace
+
+bool is_identification(const std::string& reply) { return reply.starts_with(kFlukeReply); }
+
+std::string identification(const std::string& reply) {
+  std::string ident;
+  for (size_t i = kIdentStart; i < reply.size(); ++i) {
+    if (static_cast<unsigned char>(reply[i]) < 32) break;
+    ident.push_back(reply[i]);
+  }
+  return ident;
+}
+
+void discard_partial_line() { RECEIVEDBYTES.clear(); }
+
+void discard_waiting_input() { drain_old_input(platform::serial_port()); }
 
 void SEND(const std::string& command) {
   const std::string text = command + CRLF;

@@ -28,6 +28,17 @@ class ConnectProgress {
   virtual void open_failed(int /*error_number*/) {}
 };
 
+// True for the meter's answer to "*IDN?": a line that begins with "FLUKE, ".
+bool is_identification(const std::string& reply);
+// The identification in that answer: from the space after "FLUKE," up to the first
+// control byte (bytes 128..255 count as printable).
+std::string identification(const std::string& reply);
+
+// Forgets the partly received line: the port it came from was closed under it.
+void discard_partial_line();
+// Reads and drops whatever waits in the port, so old bytes never become reply lines.
+void discard_waiting_input();
+
 // Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2", printing
 // its progress. -1 on success (the port stays open), 0 on failure (the port is closed).
 int16_t CONNECT(const std::string& port, ConnectProgress& progress);

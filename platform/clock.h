@@ -12,6 +12,7 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime local_time() = 0;
+  virtual WallTime wall_time() = 0;
   virtual int64_t monotonic_ms() = 0;
   virtual void sleep_ms(int64_t ms) = 0;
 };

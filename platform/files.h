@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace dialwise::platform {
@@ -23,6 +24,9 @@ class Files {
   // the part before the failure otherwise), so nothing is ever written twice.
   virtual int write(int handle, const std::string& bytes, size_t& written) = 0;
   virtual void close(int handle) = 0;
+  // The whole content of a file that the program serves as it is (its digit font for
+  // the web page), at most max_bytes; nothing when it cannot be read or is larger.
+  virtual std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) = 0;
 };
 
 }  // namespace dialwise::platform

@@ -18,6 +18,9 @@ class SerialPort {
   virtual int read_byte(unsigned char& byte) = 0;
   // Hands one byte to the driver; 0 or an error number.
   virtual int write_byte(unsigned char byte) = 0;
+  // True when the device behind the open port has gone: the far end hung up, or the
+  // adapter was pulled. False while the port is not open.
+  virtual bool hung_up() = 0;
   // Releases the port; nothing happens when it is not open.
   virtual void close() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace dialwise::platform {
 
@@ -22,6 +23,16 @@ class Sockets {
   virtual std::string read_available(int connection) = 0;
   // Sends until all is handed over; the first failed send drops the rest.
   virtual void write_all(int connection, const std::string& bytes) = 0;
+  // What has arrived on a connection, at most max_bytes of it, without waiting; and
+  // whether the client has finished sending (its end closed) or the connection failed.
+  struct Received {
+    std::string bytes;
+    bool ended = false;
+  };
+  virtual Received receive(int connection, size_t max_bytes) = 0;
+  // Hands over as much as the connection takes now, without waiting: the number of
+  // bytes taken (0 when its buffer is full), or -1 when the connection has failed.
+  virtual long send_some(int connection, std::string_view bytes) = 0;
   // Shuts down both directions and releases the handle.
   virtual void close(int handle) = 0;
 };

@@ -29,4 +29,18 @@ std::string HTTPRESPONSE(std::string body, std::string kind) {
   return response;
 }
 
+std::string http_answer(const std::string& body, const std::string& content_type) {
+  std::string response;
+  response.reserve(body.size() + 160);
+  response += (body.empty() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") + CRLF;
+  response += "Server: zq" + CRLF;
+  response += "Content-Type: " + content_type + CRLF;
+  response += "Content-Length: " + std::to_string(body.size()) + CRLF;
+  response += "Cache-Control: no-store" + CRLF;
+  response += "Connection: close" + CRLF;
+  response += CRLF;
+  response += body;
+  return response;
+}
+
 }  // namespace dialwise

@@ -9,4 +9,10 @@ namespace dialwise {
 // Status 200 for a body with content, 404 for an empty one.
 std::string HTTPRESPONSE(std::string body, std::string kind);
 
+// The answer of the program's own paths (/reading.json, /metrics, /live, /unit.ttf):
+// the same head as HTTPRESPONSE's with "Cache-Control: no-store" before
+// "Connection: close", so a reader always asks again. Status 200 with a body, 404
+// without.
+std::string http_answer(const std::string& body, const std::string& content_type);
+
 }  // namespace dialwise

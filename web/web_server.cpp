@@ -1,54 +1,182 @@
 // The web server: no thread and no loop of its own. Each call from the main loop
-// either opens the listener or serves one waiting connection from accept to close.
+// opens the listener, or takes what the waiting connections sent, accepts new ones
+// into the table and answers those whose request is whole or whose 100 ms are up.
+// Nothing here ever waits: every socket call returns at once, and an answer that
+// does not fit the connection's buffer goes out over the next passes.
 #include "web/web_server.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/app_state.h"
+#include "core/base/program_state.h"
+#include "core/identity/identity.h"
 #include "platform/services.h"
 #include "web/http_response.h"
+#include "web/live_page.h"
 #include "web/reading_page.h"
+#include "web/reading_snapshot.h"
+#include "web/request_route.h"
 
 namespace dialwise {
 namespace {
 
-// Time a fresh connection gets to deliver its request; the main loop waits with it.
-constexpr int64_t kRequestWaitMs = 100;
+// Of a request only its line is looked at; more than this is not kept.
+constexpr size_t kRequestKept = 8192;
+// An answer its client does not take within this time is dropped.
+constexpr int64_t kAnswerTimeMs = 5000;
+// The digit font served for the live page is read once, at most this large.
+constexpr size_t kMaxFontBytes = 1 << 20;
+
+struct Connection {
+  int handle = 0;
+  int64_t accepted_ms = 0;
+  std::string request;
+  bool client_done = false;  // the client closed its side (or the connection failed)
+  bool answered = false;
+  std::string answer;        // what is still to go out
+  int64_t answered_ms = 0;
+};
+
+std::vector<Connection> g_connections;  // oldest first
+std::optional<std::string> g_digit_font;
+const StateReset g_reset([] {
+  g_connections.clear();
+  g_digit_font.reset();
+});
+
+const std::string& digit_font() {
+  if (!g_digit_font) {
+    g_digit_font = platform::files().read_whole(APP.PATH + "unit.ttf", kMaxFontBytes).value_or("");
+  }
+  return *g_digit_font;
+}
+
+// What a request gets. An empty one the 404 and anything not for one of our own
+// paths the reading page, exactly as ever.
+std::string answer_to(const std::string& request, int64_t now_ms) {
+  if (request.empty()) return HTTPRESPONSE("", "text/html");
+  const RouteChoice choice = choose_route(request);
+  switch (choice.route) {
+    case Route::page:
+      return HTTPRESPONSE(BUILDHTML(), "text/html");
+    case Route::reading_json:
+      return http_answer(reading_json(current_snapshot(now_ms)), "application/json");
+    case Route::metrics:
+      return http_answer(metrics_text(current_snapshot(now_ms)),
+                         "text/plain; version=0.0.4; charset=utf-8");
+    case Route::live:
+      return http_answer(live_page(APPNAME(), choice.transparent), "text/html; charset=utf-8");
+    case Route::digit_font:
+      return http_answer(digit_font(), "font/ttf");
+  }
+  return HTTPRESPONSE(BUILDHTML(), "text/html");
+}
+
+void take_request_bytes(Connection& c) {
+  if (c.answered || c.client_done || c.request.size() >= kRequestKept) return;
+  platform::Sockets::Received got =
+      platform::sockets().receive(c.handle, kRequestKept - c.request.size());
+  c.request += got.bytes;
+  c.client_done = got.ended;
+}
+
+bool ready(const Connection& c, int64_t now_ms) {
+  return c.client_done || c.request.size() >= kRequestKept || request_head_complete(c.request) ||
+         now_ms - c.accepted_ms >= kRequestWaitMs;
+}
+
+// Hands over what the connection takes now; true when it is finished with (all
+// sent, the client gone, or out of time).
+bool send_more(Connection& c, int64_t now_ms) {
+  const long taken = platform::sockets().send_some(c.handle, c.answer);
+  if (taken < 0) return true;
+  c.answer.erase(0, static_cast<size_t>(taken));
+  return c.answer.empty() || now_ms - c.answered_ms >= kAnswerTimeMs;
+}
+
+void answer(Connection& c, int64_t now_ms) {
+  c.answer = answer_to(c.request, now_ms);
+  c.answered = true;
+  c.answered_ms = now_ms;
+}
+
+void close_finished(int64_t now_ms) {
+  auto finished = [&](Connection& c) {
+    if (!c.answered || !send_more(c, now_ms)) return false;
+    platform::sockets().close(c.handle);
+    return true;
+  };
+  g_connections.erase(std::remove_if(g_connections.begin(), g_connections.end(), finished),
+                      g_connections.end());
+}
+
+// A full table makes room for a newcomer: the oldest connection still waiting is
+// answered with what it sent so far; when every one is answered already and its
+// answer is still going out, the oldest is dropped.
+void make_room(int64_t now_ms, int& answers) {
+  for (Connection& c : g_connections) {
+    if (c.answered) continue;
+    answer(c, now_ms);
+    ++answers;
+    close_finished(now_ms);
+    if (g_connections.size() < kConnectionTable) return;
+  }
+  platform::sockets().close(g_connections.front().handle);
+  g_connections.erase(g_connections.begin());
+}
 
 }  // namespace
 
 int16_t CHECKWEB() {
-  int16_t result = kFalse;
   if (APP.WEBHOST == 0) {
     // A failed open gives 0 and is simply tried again on the next pass; a port held
     // by another program frees up by itself sooner or later.
     if (APP.WEBPORT > 0) {
       APP.WEBHOST = static_cast<int16_t>(platform::sockets().open_listener(APP.WEBPORT));
     }
-    return result;  // the call that opens the listener serves nothing
+    return kFalse;  // the call that opens the listener serves nothing
   }
 
   platform::Sockets& net = platform::sockets();
-  const int connection = net.accept(APP.WEBHOST);
-  if (connection != 0) {
-    platform::clock().sleep_ms(kRequestWaitMs);
-    // One read: whatever arrived during the wait is the request; later bytes are
-    // never read. Its text is not looked at, only whether there is any.
-    const std::string request = net.read_available(connection);
-    const std::string response = request.empty() ? HTTPRESPONSE("", "text/html")
-                                                 : HTTPRESPONSE(BUILDHTML(), "text/html");
-    net.write_all(connection, response);
-    result = kTrue;
-    net.close(connection);
+  const int64_t now_ms = platform::clock().monotonic_ms();
+  int answers = 0;
+  for (Connection& c : g_connections) take_request_bytes(c);
+
+  for (int accepted = 0; accepted < kAnswersPerPass; ++accepted) {
+    const bool full = g_connections.size() >= kConnectionTable;
+    if (full && answers >= kAnswersPerPass) break;  // no room can be made in this pass
+    const int handle = net.accept(APP.WEBHOST);
+    if (handle == 0) break;
+    if (full) make_room(now_ms, answers);
+    Connection fresh;
+    fresh.handle = handle;
+    fresh.accepted_ms = now_ms;
+    g_connections.push_back(std::move(fresh));
+    take_request_bytes(g_connections.back());
   }
-  return result;
+
+  for (Connection& c : g_connections) {
+    if (answers >= kAnswersPerPass) break;
+    if (c.answered || !ready(c, now_ms)) continue;
+    answer(c, now_ms);
+    ++answers;
+  }
+  close_finished(now_ms);
+  return answers > 0 ? kTrue : kFalse;
 }
 
 void close_web_listener() {
+  for (const Connection& c : g_connections) platform::sockets().close(c.handle);
+  g_connections.clear();
   if (APP.WEBHOST != 0) {
     platform::sockets().close(APP.WEBHOST);
     APP.WEBHOST = 0;
   }
 }
+
+size_t open_web_connections() { return g_connections.size(); }
 
 }  // namespace dialwise

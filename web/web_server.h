@@ -1,15 +1,32 @@
-// The embedded web server, serviced once per pass of the main loop.
+// The embedded web server, serviced once per pass of the main loop. Accepted
+// connections wait in a small table and are answered as soon as their request is
+// there, so the loop never waits for a client.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dialwise {
 
-// Opens the listener, or serves at most one waiting connection. -1 when a response
-// was sent on this call, else 0.
+// Connections that may wait for their request at once; a newcomer to a full table
+// gets the oldest one answered early.
+inline constexpr size_t kConnectionTable = 16;
+// Answers given (and connections accepted) in one pass at most, so a flood of
+// clients cannot starve the meter.
+inline constexpr int kAnswersPerPass = 8;
+// How long a connection's request may take to arrive before it is answered with
+// what came (the page, or the 404 when nothing came).
+inline constexpr int64_t kRequestWaitMs = 100;
+
+// Opens the listener, or takes new connections and answers those that are ready.
+// -1 when a response was given on this call, else 0.
 int16_t CHECKWEB();
 
-// Closes the listener when one is open (the main loop calls it on its way out).
+// Closes the listener and every connection still open (the main loop calls it on
+// its way out).
 void close_web_listener();
+
+// Connections in the table now (waiting for their request or for their answer to go).
+size_t open_web_connections();
 
 }  // namespace dialwise

@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
+#include "screen/presentation/bench_view.h"
 
 namespace dialwise {
 namespace {
@@ -59,6 +60,10 @@ void set_table_rows(const std::string& word) {
   }
 }
 
+// The graphic window starts with its statistics line or its trend band shown.
+void show_statistics(const std::string&) { bench_view().statistics = true; }
+void show_trend(const std::string&) { bench_view().trend = true; }
+
 // Only the letter after "-" or "/" counts: -port8080, /P8080 and -p8080 are one option.
 struct OptionLetter {
   char letter;
@@ -69,6 +74,8 @@ constexpr OptionLetter kOptions[] = {
     {'D', ignore_option},       // accepted and ignored
     {'N', switch_logging_off},  // no reading log, no CSV file
     {'R', set_table_rows},      // table mode with its row count
+    {'S', show_statistics},     // statistics line shown from the start
+    {'T', show_trend},          // trend band shown from the start
 };
 
 const OptionLetter* find_option(char letter) {
@@ -110,6 +117,8 @@ std::vector<std::string> usage_lines() {
       "         -port## = Enable webserver on port ##",
       "         -nolog  = Do not log to file",
       "         -rows#  = Number of rows view in table-mode",
+      "         -s      = Show statistics (key S)",
+      "         -t      = Show the trend (key T)",
   };
   return {std::begin(lines), std::end(lines)};
 }

@@ -11,12 +11,16 @@
 #include "core/base/rounding.h"
 #include "core/identity/error_report.h"
 #include "core/identity/identity.h"
+#include "core/app/bench_keys.h"
 #include "meter/decoding.h"
+#include "meter/meter_link.h"
 #include "meter/serial_line.h"
+#include "readings/reading_run.h"
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
 #include "screen/logs/reading_logs.h"
+#include "screen/presentation/bench_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "screen/presentation/table_mode.h"
@@ -92,6 +96,18 @@ class ScreenProgress final : public SER::ConnectProgress {
   void pause(double seconds) override { screen().sleep(seconds); }
 };
 
+// The link to the meter, as the run and the title see it: down while the port has
+// hung up; once the meter is identified again the title names it anew.
+void follow_link() {
+  MeterLink& link = meter_link();
+  if (link.up()) {
+    reading_run().link_back();
+  } else {
+    reading_run().link_lost();
+  }
+  if (link.take_reconnected()) APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
+}
+
 // Sleeps until the pass is due; returns when the next one is due.
 int64_t pace(int64_t due) {
   const int64_t now = platform::clock().monotonic_ms();
@@ -145,14 +161,26 @@ int16_t INIT() {
 
 void MAIN() {
   std::string last_key;
-  int64_t due = platform::clock().monotonic_ms();
+  platform::Clock& clock = platform::clock();
+  int64_t due = clock.monotonic_ms();
+  reading_run().start(due);
   while (last_key != kEsc) {
     due = pace(due);
-    if (split_reply(SER::RECEIVE())) SCREENUPDATE(-1);
+    const int64_t now = clock.monotonic_ms();
+    const std::string line = meter_link().receive(now);
+    follow_link();
+    if (split_reply(line)) {
+      const ReadingFields fields = split_fields(line);
+      reading_run().record(measure_field(fields.primary), now, clock.wall_time(),
+                           measure_field(fields.secondary));
+      SCREENUPDATE(-1);
+    }
     CHECKWEB();
     last_key = screen().key();
+    handle_bench_key(last_key, now);
     // Asked on every pass, so each resize is reported once; table mode drops it.
     if (screen().resized() && APP.ROWS == 0) RESIZE();
+    follow_bench_clock(clock.monotonic_ms());
   }
   close_web_listener();
 }

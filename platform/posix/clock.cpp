@@ -20,6 +20,15 @@ class SystemClock final : public Clock {
             parts.tm_hour, parts.tm_min, parts.tm_sec};
   }
 
+  WallTime wall_time() override {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    return {static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000,
+            static_cast<int>(parts.tm_gmtoff)};
+  }
+
   int64_t monotonic_ms() override {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

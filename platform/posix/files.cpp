@@ -50,6 +50,33 @@ class RealFiles final : public Files {
   void close(int handle) override {
     if (handle > 0) ::close(descriptor_of(handle));
   }
+
+  std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) override {
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      content.append(buffer, static_cast<size_t>(n));
+      if (content.size() > max_bytes) {
+        ok = false;
+        break;
+      }
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return content;
+  }
 };
 
 }  // namespace

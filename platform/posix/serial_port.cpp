@@ -152,6 +152,15 @@ class TerminalSerialPort final : public SerialPort {
     }
   }
 
+  bool hung_up() override {
+    if (fd_ < 0) return false;
+    // A zero-time poll: the terminal reports a hang-up (the last opener of a
+    // pseudo-terminal's master went away) or an error (a USB adapter unplugged).
+    pollfd state{fd_, POLLIN, 0};
+    if (poll(&state, 1, 0) < 0) return false;
+    return (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
   void close() override {
     if (fd_ < 0) return;
     // The exclusive flag belongs to the device, not to our descriptor: clear it so

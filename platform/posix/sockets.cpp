@@ -103,6 +103,41 @@ class RealSockets final : public Sockets {
     }
   }
 
+  Received receive(int connection, size_t max_bytes) override {
+    Received received;
+    const int fd = descriptor_of(connection);
+    if (fd < 0) {
+      received.ended = true;
+      return received;
+    }
+    char buffer[16384];
+    while (received.bytes.size() < max_bytes) {
+      const size_t room = std::min(sizeof buffer, max_bytes - received.bytes.size());
+      const ssize_t got = ::recv(fd, buffer, room, MSG_DONTWAIT);
+      if (got > 0) {
+        received.bytes.append(buffer, static_cast<size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        // 0: the client closed its side; EAGAIN: nothing more for now; else it failed.
+        received.ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+      }
+    }
+    return received;
+  }
+
+  long send_some(int connection, std::string_view bytes) override {
+    const int fd = descriptor_of(connection);
+    if (fd < 0) return -1;
+    for (;;) {
+      const ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (put >= 0) return static_cast<long>(put);
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+  }
+
   void close(int handle) override {
     const int fd = descriptor_of(handle);
     if (fd < 0) return;

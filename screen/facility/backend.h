@@ -1,49 +1,57 @@
 // What a window system must do for the screen facility. The facility holds all
-// behaviour and decides when something is shown; a backend only draws what it is
-// given and records what the user did. Each window system has one (screen/glut/);
-// tests use a fake.
+// behaviour and decides what is shown and what changed; a backend only shows the
+// picture it is given, records what the user did and sleeps until something happens.
+// Each window system has one (screen/x11/); tests use a fake.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/identity/error_report.h"
+#include "screen/facility/picture_changes.h"
 #include "screen/facility/surface.h"
-#include "screen/facility/text_grid.h"
 
 namespace dialwise {
+
+// A text screen's picture is stretched to whatever size the window has; a graphic
+// surface also brings the window back to its shape when the user changed that.
+enum class PictureKind { kTextGrid, kSurface };
 
 class Backend : public ErrorBox {
  public:
   // The screen changed (new grid or surface): the window takes this client size.
   virtual void screen_changed(int width, int height) = 0;
-  // Draws the text grid now (automatic refresh of the text screen). Called only when
-  // the grid changed since it was last shown.
-  virtual void display_text(const TextGrid& grid) = 0;
-  // Draws this frame now, stretched to the window with linear filtering; reshapes
-  // the window to the surface's aspect ratio when they differ. Called only when the
-  // frame changed since it was last shown.
-  virtual void display_surface(const Surface& surface) = 0;
+  // Shows the picture (palette indices and palette), of which only `changes` differ
+  // from what the window showed last; a backend that holds nothing yet, or a picture
+  // of another size, takes all of it. Stretched to the window with a smooth filter.
+  virtual void show_picture(const Surface& picture, const PictureChanges& changes,
+                            PictureKind kind) = 0;
   virtual void set_title(const std::string& cp437) = 0;
   virtual void set_icon() = 0;
   virtual void centre() = 0;
   virtual int desktop_width() = 0;
   virtual int desktop_height() = 0;
+  // The window exists (whether it is on screen or not).
   virtual bool window_exists() = 0;
   // The file of the system's monospace font (text cells, units, a new surface's
   // font); empty when the system has none.
   virtual std::string monospace_font_file() = 0;
   virtual void beep() = 0;
-  // Lets the window system deliver its events (callbacks only record them).
+  // Takes the events that have arrived; never waits.
   virtual void process_events() = 0;
+  // Sleeps until an event arrives or timeout_ms have passed (below 0: no limit). A
+  // signal ends the sleep early, so the caller can look at what it recorded.
+  virtual void wait_for_events(int64_t timeout_ms) = 0;
   // The next key from the 15-key queue, or empty.
   virtual std::string take_key() = 0;
   // True once per size change made by the user, with the new client size.
   virtual bool take_resize(int& width, int& height) = 0;
-  // True after the user closed the window.
-  virtual bool close_requested() = 0;
-  // The error boxes (ErrorBox) are modal loops of the backend's own: each pass asks
-  // platform::end_requested(), and an end asked for from outside answers the box as
-  // its close button does (No, or OK).
+  // True after the user closed the window or typed Ctrl+Break into it.
+  virtual bool end_requested() = 0;
+  // Called while a message box waits, after each event or early wake-up; it throws
+  // ProgramEnd when the program is to end there and then.
+  virtual void set_end_check(std::function<void()> check) = 0;
 };
 
 }  // namespace dialwise

@@ -212,6 +212,8 @@ void FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std
     uint8_t* line = &surface.at(0, static_cast<int>(row));
     std::fill(line + left, line + right, surface.background);
   }
+  surface.drawn({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)});
 
   int64_t pen = box_left;
   FT_UInt previous = 0;

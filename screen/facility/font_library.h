@@ -26,7 +26,8 @@ class FontLibrary {
   int height(int32_t handle) const;  // the pixel size
   int text_width(int32_t handle, const std::string& cp437);
   // Paints the text's whole box (font size high): foreground where a glyph covers,
-  // background elsewhere; pixels outside the surface are skipped.
+  // background elsewhere; pixels outside the surface are skipped. The box is marked
+  // drawn on the surface.
   void draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437);
 
   // How many glyph images have been rendered since the library was made: a redraw

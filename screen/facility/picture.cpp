@@ -1,4 +1,4 @@
-// Composing the grid and the surface into RGB images, and drawing them with OpenGL.
+// Drawing the grid's cells into a picture, and pictures into RGB images.
 #include "screen/facility/picture.h"
 
 #include <algorithm>
@@ -39,24 +39,46 @@ void RgbImage::fill_rect(int x, int y, int w, int h, Rgb colour) {
       set(column, row, colour);
 }
 
-RgbImage compose_text_grid(const TextGrid& grid, CellFont& font) {
+void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font, const PixelRect& rect) {
   const int cell_height = grid.cell_height();
-  RgbImage image(grid.columns() * kTextCellWidth, grid.rows() * cell_height);
-  for (int row = 1; row <= grid.rows(); ++row) {
-    for (int column = 1; column <= grid.columns(); ++column) {
+  if (picture.width != grid.columns() * kTextCellWidth || picture.height != grid.rows() * cell_height) {
+    return;  // not this grid's picture
+  }
+  const PixelRect inside = intersection(rect, picture.bounds());
+  if (inside.empty()) return;
+  const int first_column = inside.x / kTextCellWidth + 1;
+  const int last_column = std::min(grid.columns(), (inside.right() - 1) / kTextCellWidth + 1);
+  const int first_row = inside.y / cell_height + 1;
+  const int last_row = std::min(grid.rows(), (inside.bottom() - 1) / cell_height + 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
       const TextCell& cell = grid.cell(row, column);
-      paint_cell(image, font.mask(cell.ch, kTextCellWidth, cell_height),
-                 (column - 1) * kTextCellWidth, (row - 1) * cell_height,
-                 kPalette16[cell.foreground & 15], kPalette16[cell.background & 15]);
+      const CellMask& mask = font.mask(cell.ch, kTextCellWidth, cell_height);
+      const uint8_t on = cell.foreground & 15;
+      const uint8_t off = cell.background & 15;
+      const int x0 = (column - 1) * kTextCellWidth;
+      const int y0 = (row - 1) * cell_height;
+      for (int y = 0; y < mask.height; ++y) {
+        uint8_t* out = &picture.at(x0, y0 + y);
+        const uint8_t* covered = &mask.covered[static_cast<size_t>(y) * mask.width];
+        for (int x = 0; x < mask.width; ++x) out[x] = covered[x] ? on : off;
+      }
     }
   }
-  if (grid.cursor_shown()) {
+  if (grid.cursor_shown() && grid.cursor_row() >= first_row && grid.cursor_row() <= last_row &&
+      grid.cursor_column() >= first_column && grid.cursor_column() <= last_column) {
     const TextCell& cell = grid.cell(grid.cursor_row(), grid.cursor_column());
-    image.fill_rect((grid.cursor_column() - 1) * kTextCellWidth,
-                    grid.cursor_row() * cell_height - kCursorRows, kTextCellWidth, kCursorRows,
-                    kPalette16[cell.foreground & 15]);
+    for (int y = grid.cursor_row() * cell_height - kCursorRows; y < grid.cursor_row() * cell_height; ++y) {
+      uint8_t* out = &picture.at((grid.cursor_column() - 1) * kTextCellWidth, y);
+      std::fill(out, out + kTextCellWidth, static_cast<uint8_t>(cell.foreground & 15));
+    }
   }
-  return image;
+}
+
+RgbImage compose_text_grid(const TextGrid& grid, CellFont& font) {
+  Surface picture(grid.columns() * kTextCellWidth, grid.rows() * grid.cell_height());
+  draw_grid_cells(picture, grid, font, picture.bounds());
+  return compose_surface(picture);
 }
 
 void draw_cell_text(RgbImage& image, CellFont& font, int x, int y, int cell_width,

@@ -1,6 +1,6 @@
-// What the window shows, as pictures: the text grid and the 256-colour surface turned
-// into RGB images (plain code, testable without a display), which a window backend
-// then puts on the screen.
+// What the window shows, as pictures: the text grid's cells drawn into an 8-bit
+// picture with the text colours, and pictures turned into RGB images (plain code,
+// testable without a display) for the message box and for tests.
 //
 // Implements: text grid cells in code page 437 with the 16 text colours and an
 // underline cursor when shown; surfaces through their 256-entry palette.
@@ -33,6 +33,10 @@ struct RgbImage {
 
 // The width of a text cell in pixels; the height comes from the grid's row count.
 inline constexpr int kTextCellWidth = 8;
+
+// Draws the cells of the grid that meet the rectangle (in pixels) into an 8-bit
+// picture of the grid's pixel size, whose palette starts with the 16 text colours.
+void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font, const PixelRect& rect);
 
 // The grid as the window shows it at its own size: columns * 8 by rows * cell height.
 RgbImage compose_text_grid(const TextGrid& grid, CellFont& font);

@@ -12,8 +12,8 @@ namespace dialwise {
 namespace {
 
 constexpr int kLargestScreenSide = 32767;  // sizes, rows and positions are 16-bit
-constexpr int64_t kPollStepMs = 10;
 constexpr int kDefaultFontSize = 16;
+constexpr int64_t kNoTimeLimit = -1;
 
 std::string environment_or_empty(const char* name) {
   return platform::process().environment(name).value_or("");
@@ -21,9 +21,12 @@ std::string environment_or_empty(const char* name) {
 
 }  // namespace
 
-ScreenFacility::ScreenFacility(Backend& backend) : backend_(backend) {}
+ScreenFacility::ScreenFacility(Backend& backend) : backend_(backend) {
+  // A message box that waits ends with the program as any other wait does.
+  backend_.set_end_check([this] { end_if_asked(); });
+}
 
-ScreenFacility::~ScreenFacility() = default;
+ScreenFacility::~ScreenFacility() { backend_.set_end_check(nullptr); }
 
 // ---- Text screen ----
 
@@ -35,7 +38,6 @@ void ScreenFacility::text_grid(int columns, int rows) {
   grid_ = TextGrid(columns, rows);
   screen_surface_ = 0;
   grid_made_ = true;
-  grid_shown_ = false;
   window_takes_size(8 * columns, grid_.cell_height() * rows);
 }
 
@@ -221,7 +223,35 @@ void ScreenFacility::draw_text(int x, int y, const std::string& text) {
     return;
   }
   fonts_.draw(surface->font, *surface, x, y, text);
-  ++surface->version;
+}
+
+void ScreenFacility::fill_rect(int x, int y, int w, int h) {
+  Surface* surface = surface_for("filling a rectangle");
+  if (surface == nullptr) return;
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = std::min<int64_t>(static_cast<int64_t>(x) + std::max(w, 0), surface->width);
+  const int bottom = std::min<int64_t>(static_cast<int64_t>(y) + std::max(h, 0), surface->height);
+  if (left >= right || top >= bottom) return;
+  for (int row = top; row < bottom; ++row) {
+    std::fill_n(&surface->at(left, row), right - left, surface->foreground);
+  }
+  surface->drawn({left, top, right - left, bottom - top});
+}
+
+void ScreenFacility::palette_entry(int index, int red, int green, int blue) {
+  Surface* surface = surface_for("setting a palette entry");
+  if (surface == nullptr) return;
+  for (int value : {index, red, green, blue}) {
+    if (value < 0 || value > 255) {
+      raise_error(kIllegalFunctionCall, "setting palette entry " + std::to_string(index));
+      return;
+    }
+  }
+  const Rgb colour{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+  if (surface->palette[index] == colour) return;
+  surface->palette[index] = colour;
+  surface->changed_everywhere();  // every pixel drawn in that entry looks different now
 }
 
 void ScreenFacility::present() {
@@ -231,12 +261,28 @@ void ScreenFacility::present() {
 }
 
 void ScreenFacility::show_surface_if_changed() {
-  const Surface* surface = screen_surface();
+  Surface* surface = screen_surface();
   if (surface == nullptr) return;
-  if (shown_surface_ == screen_surface_ && shown_surface_version_ == surface->version) return;
-  shown_surface_ = screen_surface_;
-  shown_surface_version_ = surface->version;
-  backend_.display_surface(*surface);
+  // A surface the window does not hold, or one with a new palette, is new everywhere.
+  if (shown_ != screen_surface_ || surface->palette != shown_palette_) surface->changed_everywhere();
+  if (!surface->has_changes()) return;
+  // Only the pixels that differ from what the window shows go to it.
+  const PictureChanges changes = shown_copy_.narrow(*surface, surface->take_changes());
+  if (!changes.any()) return;
+  shown_ = screen_surface_;
+  shown_palette_ = surface->palette;
+  backend_.show_picture(*surface, changes, PictureKind::kSurface);
+}
+
+void ScreenFacility::show_grid_if_changed() {
+  // Nothing is shown before the program made its first screen.
+  if (!grid_made_) return;
+  if (shown_ != kShownGrid) grid_.changes_everywhere();
+  if (!grid_.changes().any()) return;
+  if (!text_picture_) text_picture_ = std::make_unique<TextPicture>(backend_.monospace_font_file());
+  const PictureChanges changes = text_picture_->update(grid_);
+  shown_ = kShownGrid;
+  backend_.show_picture(text_picture_->picture(), changes, PictureKind::kTextGrid);
 }
 
 // ---- Window ----
@@ -251,22 +297,22 @@ std::string ScreenFacility::monospace_font_file() { return backend_.monospace_fo
 
 void ScreenFacility::refresh() {
   if (screen_surface_ == 0) {
-    // Nothing is shown before the program made its first screen.
-    if (!grid_made_ || (grid_shown_ && grid_.version() == shown_grid_version_)) return;
-    backend_.display_text(grid_);
-    grid_shown_ = true;
-    shown_grid_version_ = grid_.version();
+    show_grid_if_changed();
     return;
   }
   // From the first present() on only presented frames are shown.
   if (!presented_) show_surface_if_changed();
 }
 
+void ScreenFacility::end_if_asked() {
+  // The close button and Ctrl+Break in the window, and Ctrl+C, SIGTERM and SIGHUP from
+  // outside, end the program from wherever it waits, through its normal end.
+  if (backend_.end_requested() || platform::end_requested()) throw ProgramEnd{};
+}
+
 void ScreenFacility::process_events() {
   backend_.process_events();
-  // The close button, Ctrl+C and the system's requests to end (SIGTERM, SIGHUP) end
-  // the program from wherever it waits, through its normal end.
-  if (backend_.close_requested() || platform::end_requested()) throw ProgramEnd{};
+  end_if_asked();
   int width = 0;
   int height = 0;
   while (backend_.take_resize(width, height)) {
@@ -299,11 +345,12 @@ void ScreenFacility::sleep(double seconds) {
   const double clamped = seconds > 0 ? std::min(seconds, 1e9) : 0.0;
   platform::Clock& clock = platform::clock();
   const int64_t deadline = clock.monotonic_ms() + std::llround(clamped * 1000.0);
+  // Sleeps in the window system until the time is up, waking only for its events.
   for (;;) {
     process_events();
     const int64_t now = clock.monotonic_ms();
     if (now >= deadline) return;
-    clock.sleep_ms(std::min(kPollStepMs, deadline - now));
+    backend_.wait_for_events(deadline - now);
   }
 }
 
@@ -316,7 +363,7 @@ void ScreenFacility::wait_key() {
   for (;;) {
     process_events();
     if (!backend_.take_key().empty()) return;
-    platform::clock().sleep_ms(kPollStepMs);
+    backend_.wait_for_events(kNoTimeLimit);
   }
 }
 

@@ -1,10 +1,12 @@
 // The real screen facility: the text grid, the surfaces, the fonts, the automatic
 // refresh and the polling of keys, resizes and the close button, all as plain data
-// and rules. It alone decides when something is shown, by the change counters of the
-// grid and the surfaces; a window backend only draws what it is given and reports
-// what the user did, so everything here runs without a display.
+// and rules. It alone decides when something is shown and what changed (the cells,
+// scrolled rows and drawn rectangles); a window backend only shows what it is given,
+// reports what the user did and sleeps until something happens, so everything here
+// runs without a display.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,8 +16,10 @@
 #include "screen/facility/backend.h"
 #include "screen/facility/font_library.h"
 #include "screen/facility/screen.h"
+#include "screen/facility/shown_copy.h"
 #include "screen/facility/surface.h"
 #include "screen/facility/text_grid.h"
+#include "screen/facility/text_picture.h"
 
 namespace dialwise {
 
@@ -53,6 +57,9 @@ class ScreenFacility final : public Screen {
   void select_font(int32_t handle) override;
   int text_width(const std::string& text) override;
   void draw_text(int x, int y, const std::string& text) override;
+  // Index or components outside 0..255 raise error 5.
+  void fill_rect(int x, int y, int w, int h) override;
+  void palette_entry(int index, int red, int green, int blue) override;
   void present() override;
 
   // Window.
@@ -83,7 +90,10 @@ class ScreenFacility final : public Screen {
   // window or an end was requested from outside (a signal), takes a resize report
   // and refreshes the screen when it changed.
   void process_events();
+  // Ends the program (ProgramEnd) when the user closed the window or pressed Ctrl+Break.
+  void end_if_asked();
   void refresh();
+  void show_grid_if_changed();
   void show_surface_if_changed();
   void window_takes_size(int width, int height);  // the backend shows the new screen
   Surface* screen_surface();
@@ -102,10 +112,12 @@ class ScreenFacility final : public Screen {
 
   // Automatic refresh: what the window last showed.
   bool grid_made_ = false;
-  bool grid_shown_ = false;
-  uint64_t shown_grid_version_ = 0;
-  int32_t shown_surface_ = 0;  // the surface last shown, and its version then
-  uint64_t shown_surface_version_ = 0;
+  std::unique_ptr<TextPicture> text_picture_;  // made with the first grid shown
+  static constexpr int32_t kShownNothing = -1;
+  static constexpr int32_t kShownGrid = 0;
+  int32_t shown_ = kShownNothing;  // or the handle of the surface last shown
+  std::array<Rgb, 256> shown_palette_{};
+  ShownCopy shown_copy_;  // of the surface last shown
   bool presented_ = false;  // from the first present() on only presented frames are shown
 
   std::optional<std::pair<int, int>> reported_client_;

@@ -13,7 +13,8 @@ TextGrid::TextGrid(int columns, int rows)
     : columns_(columns),
       rows_(rows),
       cells_(static_cast<size_t>(columns) * rows),
-      region_last_(rows) {}
+      region_last_(rows),
+      changes_(columns, rows) {}
 
 int TextGrid::cell_height_for(int rows) {
   if (rows >= 50) return 8;
@@ -45,6 +46,7 @@ void TextGrid::clear() {
   cursor_row_ = region_first_;
   cursor_column_ = 1;
   pending_break_ = false;
+  changes_.everything();
   ++version_;
 }
 
@@ -55,6 +57,8 @@ void TextGrid::locate(std::optional<int> row, std::optional<int> column, bool cu
     raise_error(kIllegalFunctionCall, "placing the cursor");
     return;
   }
+  // A shown cursor is drawn in its cell: where it moves, the picture changes.
+  if (cursor_shown_ || cursor_shown) changes_.everything();
   cursor_row_ = new_row;
   cursor_column_ = new_column;
   cursor_shown_ = cursor_shown;
@@ -68,6 +72,7 @@ void TextGrid::scroll_up() {
   std::copy(row_begin(region_first_ + 1), row_begin(region_last_ + 1), row_begin(region_first_));
   std::fill(row_begin(region_last_), row_begin(region_last_ + 1),
             TextCell{' ', static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)});
+  changes_.scrolled(region_first_, region_last_);
 }
 
 void TextGrid::new_line() {
@@ -81,6 +86,7 @@ void TextGrid::new_line() {
 }
 
 void TextGrid::print(const std::string& text, bool line_end, bool wrap_rule) {
+  if (cursor_shown_) changes_.everything();
   if (!text.empty()) {
     if (pending_break_) new_line();
     const int length = static_cast<int>(text.size());
@@ -92,6 +98,7 @@ void TextGrid::print(const std::string& text, bool line_end, bool wrap_rule) {
       cells_[static_cast<size_t>(cursor_row_ - 1) * columns_ + (cursor_column_ - 1)] =
           TextCell{static_cast<uint8_t>(text[i]), static_cast<uint8_t>(foreground_),
                    static_cast<uint8_t>(background_)};
+      changes_.cells(cursor_row_, cursor_column_, cursor_column_);
       if (cursor_column_ == columns_) {
         pending_break_ = true;  // stays in the last column until more text comes
       } else {
@@ -108,6 +115,7 @@ void TextGrid::scroll_region(int first_row, int last_row) {
     raise_error(kIllegalFunctionCall, "setting the scroll region");
     return;
   }
+  if (cursor_shown_) changes_.everything();
   region_first_ = first_row;
   region_last_ = last_row;
   cursor_row_ = first_row;
@@ -117,6 +125,10 @@ void TextGrid::scroll_region(int first_row, int last_row) {
 }
 
 void TextGrid::scroll_region_reset() { scroll_region(1, rows_); }
+
+PictureChanges TextGrid::take_changes(int cell_width) {
+  return changes_.take(cell_width, cell_height());
+}
 
 int TextGrid::current_row() const {
   if (pending_break_) return std::min(cursor_row_ + 1, region_last_);

@@ -1,12 +1,14 @@
 // The text screen as data and rules: a grid of code page 437 cells with colours, the
-// cursor, the pending break at the last column and the scroll region. No display here;
-// the window backend only draws what this holds.
+// cursor, the pending break at the last column and the scroll region, and what changed
+// since the window last showed it. No display here; the window only shows what this holds.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "screen/facility/grid_changes.h"
 
 namespace dialwise {
 
@@ -51,8 +53,14 @@ class TextGrid {
   bool cursor_shown() const { return cursor_shown_; }
   bool pending_break() const { return pending_break_; }
 
-  // Counts changes so a display can tell when to redraw.
+  // Counts changes of the grid's cells and cursor.
   uint64_t version() const { return version_; }
+  // The cells changed and the regions scrolled since the window last took them (a
+  // shown cursor that moves counts as everything: the program never shows it).
+  const GridChanges& changes() const { return changes_; }
+  PictureChanges take_changes(int cell_width);
+  // Everything is to be shown again (the window showed something else meanwhile).
+  void changes_everywhere() { changes_.everything(); }
 
  private:
   void new_line();   // column 1 of the next row, scrolling the region at its bottom
@@ -70,6 +78,7 @@ class TextGrid {
   int region_first_ = 1;
   int region_last_;
   uint64_t version_ = 0;
+  GridChanges changes_;
 };
 
 }  // namespace dialwise

@@ -8,6 +8,10 @@
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
+#include "readings/reading_run.h"
+#include "screen/presentation/bench_drawing.h"
+#include "screen/presentation/bench_layout.h"
+#include "screen/presentation/bench_view.h"
 #include "screen/presentation/layout_math.h"
 #include "screen/presentation/reading_display.h"
 
@@ -24,18 +28,6 @@ std::string monospace_font_path() {
 }
 
 int32_t load_digit_font(int size) { return screen().load_font(digit_font_path(), size); }
-
-// The system's monospace font where the Windows path names it; otherwise whatever
-// the window system calls its monospace font (fontconfig's "monospace" on a Linux
-// desktop). A size below 1 has already been reported by the first load and is not
-// tried twice.
-int32_t load_monospace_font(int size) {
-  int32_t handle = screen().load_font(monospace_font_path(), size);
-  if (handle != 0 || size < 1) return handle;
-  const std::string matched = screen().monospace_font_file();
-  if (!matched.empty()) handle = screen().load_font(matched, size);
-  return handle;
-}
 
 // Where each layout font lives in FNT and where its height goes, in LayoutFont order.
 constexpr int32_t FONTTYPE::*kHandleOf[] = {&FONTTYPE::VAL1FONT, &FONTTYPE::UNIT1FONT,
@@ -55,6 +47,18 @@ FontHeights measure_heights(LayoutKind kind) {
 }
 
 }  // namespace
+
+// The system's monospace font where the Windows path names it; otherwise whatever
+// the window system calls its monospace font (fontconfig's "monospace" on a Linux
+// desktop). A size below 1 has already been reported by the first load and is not
+// tried twice.
+int32_t load_monospace_font(int size) {
+  int32_t handle = screen().load_font(monospace_font_path(), size);
+  if (handle != 0 || size < 1) return handle;
+  const std::string matched = screen().monospace_font_file();
+  if (!matched.empty()) handle = screen().load_font(matched, size);
+  return handle;
+}
 
 void RESIZE() {
   if (APP.ROWS != 0) return;
@@ -77,8 +81,15 @@ void RESIZE() {
   s.color(kGreen, kBlack);
   s.clear();
 
-  const LayoutKind kind = layout_for(aspect_ratio(width, height));
-  const FontSizes sizes = font_sizes(kind, width, height);
+  // The extras that are on take the bottom of the window; the digits are laid out
+  // by the same rules in what is left (all of it when they are off).
+  BenchView& view = bench_view();
+  view.bands = bench_bands(width, height, view.statistics, view.trend);
+  reading_run().set_trend_columns(view.bands.plot_right - view.bands.plot_left);
+  const int digits_height = view.bands.digits_height;
+
+  const LayoutKind kind = layout_for(aspect_ratio(width, digits_height));
+  const FontSizes sizes = font_sizes(kind, width, digits_height);
   const FONTTYPE previous_fonts = FNT;
   FNT.VAL1FONT = load_digit_font(sizes.val1);
   FNT.UNIT1FONT = load_monospace_font(sizes.unit1);
@@ -90,7 +101,7 @@ void RESIZE() {
     if (old != 0) s.free_font(old);
   }
 
-  const TextPositions p = text_positions(kind, width, height, measure_heights(kind));
+  const TextPositions p = text_positions(kind, width, digits_height, measure_heights(kind));
   FNT.VAL1X = p.VAL1X;
   FNT.VAL1Y = p.VAL1Y;
   FNT.UNIT1X = p.UNIT1X;
@@ -99,6 +110,11 @@ void RESIZE() {
   FNT.VAL2Y = p.VAL2Y;
   FNT.UNIT2X = p.UNIT2X;
   FNT.UNIT2Y = p.UNIT2Y;
+
+  // The extras' small font goes with the layout it was sized for.
+  if (view.label_font != 0) s.free_font(view.label_font);
+  view.label_font = 0;
+  load_label_font_if_needed(view.statistics || view.trend);
 
   SCREENUPDATE(0);
 }

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "core/base/app_state.h"
+#include "platform/services.h"
 #include "screen/logs/reading_logs.h"
 #include "screen/facility/screen.h"
+#include "screen/presentation/bench_drawing.h"
+#include "screen/presentation/bench_view.h"
 #include "screen/presentation/table_mode.h"
 
 namespace dialwise {
@@ -19,9 +22,9 @@ std::string display_form(const std::string& value) {
   return value;
 }
 
-std::string window_title() {
-  std::string title = APP.TITLE + " | " + APP.VAL1 + APP.UNIT1;
-  if (!APP.UNIT2.empty()) title += " / " + APP.VAL2 + APP.UNIT2;
+std::string window_title(const ShownReading& r) {
+  std::string title = APP.TITLE + " | " + r.val1 + r.unit1;
+  if (!r.unit2.empty()) title += " / " + r.val2 + r.unit2;
   return title;
 }
 
@@ -38,23 +41,28 @@ void draw_display(int32_t value_font, int value_x, int value_y, const std::strin
   s.draw_text(unit_x, unit_y + s.font_height(unit_font), mode);
 }
 
-void draw_reading() {
+void draw_reading(const ShownReading& r, int64_t now_ms) {
   screen().clear();
-  draw_display(FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, APP.VAL1, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y,
-               APP.UNIT1, APP.MODE1);
-  draw_display(FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, APP.VAL2, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y,
-               APP.UNIT2, APP.MODE2);
+  draw_display(FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, r.val1, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y,
+               r.unit1, r.mode1);
+  draw_display(FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, r.val2, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y,
+               r.unit2, r.mode2);
+  draw_bench_extras(now_ms);
   screen().present();
 }
 
 }  // namespace
 
 void SCREENUPDATE(int16_t flag) {
-  screen().title(window_title());
   if (APP.ROWS != 0) {
+    screen().title(window_title({APP.VAL1, APP.UNIT1, APP.MODE1, APP.VAL2, APP.UNIT2, APP.MODE2}));
     table_row();
-  } else {
-    draw_reading();
+  } else if (!(bench_view().held && flag != 0)) {
+    // Held, a new reading changes nothing on the window: only the logs take it.
+    const int64_t now_ms = platform::clock().monotonic_ms();
+    const ShownReading shown = shown_reading();
+    screen().title(window_title(shown) + bench_title_suffix(now_ms));
+    draw_reading(shown, now_ms);
   }
   if ((flag & APP.LOGGING) != 0) write_log_records();
 }

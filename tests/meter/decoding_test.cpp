@@ -77,6 +77,79 @@ TEST(SetValUnit, DisplayOneIsPrimaryAnyOtherSecondary) {
   EXPECT_EQ(APP.MODE1, "AC+DC");
 }
 
+// The meter's overload: +1E+9 or -1E+9 in place of the value, whatever the unit.
+TEST(DecodeField, OverloadShowsOLWithTheBareUnit) {
+  const FieldCase cases[] = {
+      {"+1E+9 OHMS", "+OL", kOhm, ""},
+      {"-1E+9 VDC", "-OL", "V", "DC"},
+      {"+1E+9 VAC", "+OL", "V", "AC"},
+      {"+1E+9 AACDC", "+OL", "A", "AC+DC"},
+      {"+1E+9 FREQ", "+OL", "Hz", ""},
+      {"+1E+9", "+OL", "", ""},
+      {"+1E+9 dB", "+OL", "dB", ""},
+      // not the overload mark: decoded exactly as before
+      {"+1.0000E+9 OHMS", "+1.0000", "G" + kOhm, ""},
+      {"+1E+6 OHMS", "+1", "M" + kOhm, ""},
+      {"+1E-9 VDC", "+1", "nV", "DC"},
+      {"+2E+9 OHMS", "+2", "G" + kOhm, ""},
+      {"1E+9 OHMS", "1", "G" + kOhm, ""},
+  };
+  for (const auto& c : cases) {
+    const DisplayTexts texts = parse_field(c.field);
+    EXPECT_EQ(texts.value, c.value) << c.field;
+    EXPECT_EQ(texts.unit, c.unit) << c.field;
+    EXPECT_EQ(texts.mode, c.mode) << c.field;
+    EXPECT_EQ(is_overload(c.field), c.value.find("OL") != std::string::npos) << c.field;
+  }
+}
+
+TEST(SplitReply, OverloadOnEitherDisplay) {
+  reset_program_state();
+  EXPECT_TRUE(split_reply("+1.2345E+0 VAC, +1E+9 FREQ"));
+  EXPECT_EQ(APP.VAL1, "+1.2345");
+  EXPECT_EQ(APP.UNIT1, "V");
+  EXPECT_EQ(APP.VAL2, "+OL");
+  EXPECT_EQ(APP.UNIT2, "Hz");
+  EXPECT_EQ(APP.MODE2, "");
+  EXPECT_TRUE(split_reply("-1E+9 ADC"));
+  EXPECT_EQ(APP.VAL1, "-OL");
+  EXPECT_EQ(APP.UNIT1, "A");
+  EXPECT_EQ(APP.MODE1, "DC");
+  EXPECT_EQ(APP.VAL2, "");
+}
+
+// The value scaled by its exponent, with the unit and its prefix apart.
+TEST(MeasureField, ScaledValueUnitPrefixAndMode) {
+  struct Case {
+    std::string field;
+    FieldMeasure expected;
+  };
+  const Case cases[] = {
+      {"+1.2345E+0 VDC", {true, false, 1.2345, "V", "", "DC"}},
+      {"-12.345E-3 ADC", {true, false, -0.012345, "A", "m", "DC"}},
+      {"+10.000E+3 OHMS", {true, false, 10000.0, kOhm, "k", ""}},
+      {"+100.00E-6 AAC", {true, false, 0.0001, "A", kMicro, "AC"}},
+      {"+999.99E-3 VDC", {true, false, 0.99999, "V", "m", "DC"}},
+      {"+1.0000E+0 VDC", {true, false, 1.0, "V", "", "DC"}},
+      {"+50.002E+0 FREQ", {true, false, 50.002, "Hz", "", ""}},
+      {"+1.2345E+0 VACDC", {true, false, 1.2345, "V", "", "AC+DC"}},
+      {"+12.0E+1 VDC", {true, false, 120.0, "V", "", "DC"}},  // no prefix, still scaled
+      {"+1E+9 OHMS", {true, true, std::nullopt, kOhm, "", ""}},
+      {"-1E+9 VDC", {true, true, std::nullopt, "V", "", "DC"}},
+      {"+1.0000E+9 OHMS", {true, false, 1e9, kOhm, "G", ""}},
+      // not numbers
+      {"+abc E+0 VDC", {true, false, std::nullopt, "V", "", "DC"}},
+      {"+E+0 VDC", {true, false, std::nullopt, "V", "", "DC"}},
+      {"++1E+0 VDC", {true, false, std::nullopt, "V", "", "DC"}},
+      {"+1.0e+3 VDC", {true, false, std::nullopt, "0e+3 VDC", "", ""}},
+      {"+1.0E+0 vdc", {true, false, 1.0, "vdc", "", ""}},
+      {"", {false, false, std::nullopt, "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(measure_field(c.field), c.expected) << c.field;
+  }
+}
+
 struct SplitCase {
   std::string line;
   bool reading;

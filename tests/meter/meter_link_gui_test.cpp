@@ -311,8 +311,12 @@ TEST(MeterLink, AnAdapterThatHangsUpLeavesTheLastReadingAndTheProgramRunning) {
     } else {
       ASSERT_TRUE(sim.wait_for_exit(5000));
     }
-    // Twenty passes and more without a meter: still there, still the last reading.
-    EXPECT_FALSE(wait_until([&] { return !run.running() || run.title() != reading; }, [] {},
+    // The hang-up marks the reading as old at once; twenty passes and more without a
+    // meter: still there, still the last reading.
+    const std::string stale = reading + " (no data)";
+    ASSERT_TRUE(wait_until([&] { return run.title() == stale; }, [] {}, milliseconds(2000)))
+        << run.title();
+    EXPECT_FALSE(wait_until([&] { return !run.running() || run.title() != stale; }, [] {},
                             milliseconds(1500)))
         << run.title();
     EXPECT_EQ(csv_records(run.work_dir()).size(), 1u);  // written before the hang-up

@@ -42,6 +42,17 @@ int FakeFiles::write(int handle, const std::string& bytes, size_t& written) {
   return result;
 }
 
+std::optional<std::string> FakeFiles::read_whole(const std::string& name, size_t max_bytes) {
+  const std::string* found = nullptr;
+  if (auto it = readable.find(name); it != readable.end()) {
+    found = &it->second;
+  } else if (auto written = contents.find(name); written != contents.end()) {
+    found = &written->second;
+  }
+  if (found == nullptr || found->size() > max_bytes) return std::nullopt;
+  return *found;
+}
+
 void FakeFiles::close(int handle) {
   auto it = names_.find(handle);
   if (it == names_.end()) return;

@@ -17,9 +17,12 @@ class FakeFiles final : public platform::Files {
   int create(const std::string& name, int& handle) override;
   int write(int handle, const std::string& bytes, size_t& written) override;
   void close(int handle) override;
+  std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) override;
 
   // The bytes of each file by name, as written so far.
   std::map<std::string, std::string> contents;
+  // Files that are there to be read, by name (read_whole also finds the written ones).
+  std::map<std::string, std::string> readable;
   // Names in the order they were created (or tried).
   std::vector<std::string> created;
   // Every write call: the file's name and the bytes handed over.

@@ -94,6 +94,14 @@ int FakeScreen::text_width(const std::string& text) {
 void FakeScreen::draw_text(int x, int y, const std::string& text) {
   calls.push_back("draw_text " + std::to_string(x) + " " + std::to_string(y) + " '" + text + "'");
 }
+void FakeScreen::fill_rect(int x, int y, int w, int h) {
+  calls.push_back("fill_rect " + std::to_string(x) + " " + std::to_string(y) + " " +
+                  std::to_string(w) + " " + std::to_string(h));
+}
+void FakeScreen::palette_entry(int index, int red, int green, int blue) {
+  calls.push_back("palette_entry " + std::to_string(index) + " " + std::to_string(red) + " " +
+                  std::to_string(green) + " " + std::to_string(blue));
+}
 void FakeScreen::present() { calls.push_back("present"); }
 
 void FakeScreen::title(const std::string& text) {

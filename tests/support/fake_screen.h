@@ -40,6 +40,8 @@ class FakeScreen final : public Screen {
   void select_font(int32_t handle) override;
   int text_width(const std::string& text) override;
   void draw_text(int x, int y, const std::string& text) override;
+  void fill_rect(int x, int y, int w, int h) override;
+  void palette_entry(int index, int red, int green, int blue) override;
   void present() override;
 
   void title(const std::string& text) override;

@@ -20,6 +20,7 @@ class FakeSerialPort final : public platform::SerialPort {
   int pending() override;
   int read_byte(unsigned char& byte) override;
   int write_byte(unsigned char byte) override;
+  bool hung_up() override { return is_open && hangup; }
   void close() override;
 
   // Bytes that are in the driver's queue from now on.
@@ -40,6 +41,7 @@ class FakeSerialPort final : public platform::SerialPort {
   int write_error = 68;               // returned by the writes listed below
   std::set<int> failing_writes;       // 0-based numbers of write calls that fail
   bool unplugged = false;             // pending reads as 0 (the count query fails)
+  bool hangup = false;                // the open port reports that its device has gone
 
   // What happened.
   bool is_open = false;

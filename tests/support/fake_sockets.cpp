@@ -2,6 +2,8 @@
 // of every call.
 #include "tests/support/fake_sockets.h"
 
+#include <algorithm>
+
 #include "platform/services.h"
 
 namespace dialwise::testing {
@@ -45,6 +47,30 @@ std::string FakeSockets::read_available(int connection) {
 void FakeSockets::write_all(int connection, const std::string& bytes) {
   calls.push_back("write " + std::to_string(connection));
   connections[connection].written += bytes;
+}
+
+platform::Sockets::Received FakeSockets::receive(int connection, size_t max_bytes) {
+  calls.push_back("receive " + std::to_string(connection));
+  Connection& c = connections[connection];
+  if (c.reads++ == 0) c.read_at_ms = platform::clock().monotonic_ms();
+  Received received;
+  received.bytes = c.request.substr(0, max_bytes);
+  c.request.erase(0, received.bytes.size());
+  received.ended = c.client_closed && c.request.empty();
+  return received;
+}
+
+long FakeSockets::send_some(int connection, std::string_view bytes) {
+  calls.push_back("send " + std::to_string(connection));
+  Connection& c = connections[connection];
+  if (c.failed) return -1;
+  size_t taken = bytes.size();
+  if (c.send_room >= 0) {
+    taken = std::min(taken, static_cast<size_t>(c.send_room));
+    c.send_room -= static_cast<long>(taken);
+  }
+  c.written.append(bytes.substr(0, taken));
+  return static_cast<long>(taken);
 }
 
 void FakeSockets::close(int handle) {

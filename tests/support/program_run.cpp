@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,21 @@ std::string only_file_with_suffix(const std::string& directory, const std::strin
     }
   }
   return found;
+}
+
+void take_log_names(const std::string& directory) {
+  const time_t now = std::time(nullptr);
+  for (time_t t = now - 2; t <= now + 120; ++t) {
+    tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    const std::string name = directory + "/dialwise_" + stamp;
+    std::filesystem::create_directory(name + ".log");
+    for (int n = 2; n <= 100; ++n) {
+      std::filesystem::create_directory(name + "_" + std::to_string(n) + ".log");
+    }
+  }
 }
 
 ProgramRun::ProgramRun(ProgramOptions options) {

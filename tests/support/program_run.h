@@ -98,4 +98,10 @@ class ProgramRun {
 // Where a log or CSV file of a run is: the one file in the directory with the suffix.
 std::string only_file_with_suffix(const std::string& directory, const std::string& suffix);
 
+// Takes every name the reading log may have for each second of the next two minutes
+// (the stamped name and its numbered ones, _2 to _100): directories of those names
+// stand where the program wants to create the file, and a taken name is never
+// emptied, so the program finds no name left and reports error 53.
+void take_log_names(const std::string& directory);
+
 }  // namespace dialwise::testing

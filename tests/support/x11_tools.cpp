@@ -175,6 +175,34 @@ void X11Session::send_delete_window(XWindowId window) {
   sync();
 }
 
+void X11Session::unmap(XWindowId window) {
+  XUnmapWindow(display_, window);
+  sync();
+}
+
+void X11Session::map(XWindowId window) {
+  XMapWindow(display_, window);
+  sync();
+}
+
+XWindowId X11Session::cover(int x, int y, int width, int height) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;  // placed as asked, above the others
+  attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+  const Window window = XCreateWindow(
+      display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display_, window);
+  sync();
+  return window;
+}
+
+void X11Session::uncover(XWindowId cover_window) {
+  XDestroyWindow(display_, cover_window);
+  sync();
+}
+
 void X11Session::send_key(XWindowId window, const std::string& key_name) {
   const KeySym symbol = XStringToKeysym(key_name.c_str());
   XEvent event{};

@@ -55,6 +55,14 @@ class X11Session {
   void move(XWindowId window, int x, int y);
   // As a window manager does when the user clicks the close button.
   void send_delete_window(XWindowId window);
+  // As a window manager does when the user minimises the window or leaves its
+  // workspace (unmap), and when it comes back (map).
+  void unmap(XWindowId window);
+  void map(XWindowId window);
+  // A plain white window of the test's own over the given part of the screen, as
+  // another program's window would lie over ours; uncover() takes it away.
+  XWindowId cover(int x, int y, int width, int height);
+  void uncover(XWindowId cover_window);
   // A key press and release sent to the window (key names as xdotool's: "Escape").
   void send_key(XWindowId window, const std::string& key_name);
 

@@ -28,6 +28,7 @@ class SequenceClock final : public platform::Clock {
     if (readings.size() > 1) readings.pop_front();
     return next;
   }
+  WallTime wall_time() override { return {}; }
   int64_t monotonic_ms() override { return 0; }
   void sleep_ms(int64_t) override {}
 

@@ -23,6 +23,7 @@ class FixedDateClock final : public platform::Clock {
  public:
   explicit FixedDateClock(platform::Clock& real) : real_(real) {}
   LocalTime local_time() override { return {2024, 3, 5, 9, 7, 2}; }
+  WallTime wall_time() override { return real_.wall_time(); }
   int64_t monotonic_ms() override { return real_.monotonic_ms(); }
   void sleep_ms(int64_t ms) override { real_.sleep_ms(ms); }
 
@@ -94,7 +95,8 @@ TEST_F(WebServerLoopbackTest, SilentClientGetsThe404) {
             "Content-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
-TEST_F(WebServerLoopbackTest, TwoClientsAreServedOnTwoPasses) {
+// Changed with the connection table: both requests are there, so one pass answers both.
+TEST_F(WebServerLoopbackTest, TwoClientsWhoseRequestsAreThereAreServedInOnePass) {
   LoopbackClient first(port_);
   LoopbackClient second(port_);
   ASSERT_TRUE(first.send_text("GET /one HTTP/1.1\r\n\r\n"));
@@ -103,9 +105,22 @@ TEST_F(WebServerLoopbackTest, TwoClientsAreServedOnTwoPasses) {
 
   EXPECT_EQ(CHECKWEB(), -1);
   EXPECT_EQ(first.read_until_closed().substr(0, 17), "HTTP/1.1 200 OK\r\n");
-  EXPECT_EQ(CHECKWEB(), -1);
   EXPECT_EQ(second.read_until_closed().substr(0, 17), "HTTP/1.1 200 OK\r\n");
   EXPECT_EQ(CHECKWEB(), 0);  // nobody left waiting
+}
+
+TEST_F(WebServerLoopbackTest, AReadingAsJsonAndAsMetrics) {
+  LoopbackClient json(port_);
+  LoopbackClient metrics(port_);
+  ASSERT_TRUE(json.send_text("GET /reading.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(metrics.send_text("GET /metrics HTTP/1.1\r\n\r\n"));
+  usleep(20000);
+  EXPECT_EQ(CHECKWEB(), -1);
+  const std::string json_answer = json.read_until_closed();
+  EXPECT_EQ(json_answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: application/json\r\n", 0), 0u);
+  EXPECT_NE(json_answer.find("\"sequence\":0"), std::string::npos) << json_answer;
+  const std::string metrics_answer = metrics.read_until_closed();
+  EXPECT_NE(metrics_answer.find("\r\n\r\n# HELP dialwise_reading "), std::string::npos) << metrics_answer;
 }
 
 TEST_F(WebServerLoopbackTest, ClosedListenerRefusesNewClients) {

@@ -27,7 +27,9 @@ const std::string kUsage =
     "         com#    = Serial port the Fluke is connected to\n"
     "         -port## = Enable webserver on port ##\n"
     "         -nolog  = Do not log to file\n"
-    "         -rows#  = Number of rows view in table-mode\n";
+    "         -rows#  = Number of rows view in table-mode\n"
+    "         -s      = Show statistics (key S)\n"
+    "         -t      = Show the trend (key T)\n";
 
 struct Answered {
   std::optional<int> exit_code;

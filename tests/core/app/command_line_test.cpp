@@ -9,6 +9,7 @@
 
 #include "core/base/app_state.h"
 #include "core/identity/identity.h"
+#include "screen/presentation/bench_view.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
 
@@ -192,6 +193,32 @@ TEST_F(CommandLine, GetParamsReadsPortAndOptions) {
   EXPECT_EQ(display.screen.key_waits, 0) << "a port was named every time: no usage text";
 }
 
+// S and T are option letters now: they show the statistics line or the trend band
+// from the start, and no longer end the walk (-stats -nolog switches logging off).
+TEST_F(CommandLine, StatisticsAndTrendOptions) {
+  struct Case {
+    const char* arguments;
+    bool statistics, trend;
+    int8_t logging;
+  };
+  const Case cases[] = {
+      {"COM3", false, false, -1},
+      {"COM3 -s", true, false, -1},
+      {"COM3 -t", false, true, -1},
+      {"COM3 /S /T", true, true, -1},
+      {"COM3 -stats -trend -nolog", true, true, 0},
+      {"COM3 -x -s", false, false, -1},  // the walk ended before it
+  };
+  for (const Case& c : cases) {
+    reset_program_state();
+    fake.process.command = std::string("/opt/meters/meter45 ") + c.arguments;
+    EXPECT_EQ(GETPARAMS(), -1) << c.arguments;
+    EXPECT_EQ(bench_view().statistics, c.statistics) << c.arguments;
+    EXPECT_EQ(bench_view().trend, c.trend) << c.arguments;
+    EXPECT_EQ(APP.LOGGING, c.logging) << c.arguments;
+  }
+}
+
 const std::vector<std::string> kUsageCalls = {
     "color 15 0",
     "locate 4 1 hidden",
@@ -200,6 +227,8 @@ const std::vector<std::string> kUsageCalls = {
     "print '         -port## = Enable webserver on port ##' eol",
     "print '         -nolog  = Do not log to file' eol",
     "print '         -rows#  = Number of rows view in table-mode' eol",
+    "print '         -s      = Show statistics (key S)' eol",
+    "print '         -t      = Show the trend (key T)' eol",
     "wait_key",
 };
 

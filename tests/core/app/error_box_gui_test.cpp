@@ -21,25 +21,6 @@ using std::chrono::seconds;
 const std::string kFixedTitleEnd = ") 45, 0, 1.6 D1.6";
 const std::string kCsvHeader = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
 
-// Takes every name the reading log may have for each second of the next two minutes
-// (the stamped name and its numbered ones, _2 to _100): directories of those names
-// stand where the program wants to create the file, and a taken name is never
-// emptied, so the program finds no name left.
-void take_log_names(const std::string& directory) {
-  const time_t now = std::time(nullptr);
-  for (time_t t = now - 2; t <= now + 120; ++t) {
-    tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    const std::string name = directory + "/dialwise_" + stamp;
-    std::filesystem::create_directory(name + ".log");
-    for (int n = 2; n <= 100; ++n) {
-      std::filesystem::create_directory(name + "_" + std::to_string(n) + ".log");
-    }
-  }
-}
-
 // A read-only file system mounted on a fresh folder, as long as it lives.
 class ReadOnlyMount {
  public:

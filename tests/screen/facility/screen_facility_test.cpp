@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
+#include "screen/facility/picture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_services.h"
 
@@ -26,6 +28,13 @@ class ScreenFacilityTest : public ::testing::Test {
   void SetUp() override { use_error_box(&backend); }
   void TearDown() override { use_error_box(nullptr); }
 
+  // The grid's picture drawn whole, to compare with what the window was given piece by piece.
+  Surface whole_picture_of(const TextGrid& grid) {
+    Surface picture(grid.columns() * kTextCellWidth, grid.rows() * grid.cell_height());
+    draw_grid_cells(picture, grid, font, picture.bounds());
+    return picture;
+  }
+
   bool error_shown(int number) const {
     const std::string wanted = "Unhandled Error #" + std::to_string(number) + " - ";
     for (const auto& title : backend.box_titles)
@@ -36,6 +45,7 @@ class ScreenFacilityTest : public ::testing::Test {
   testing::FakeServices fake;
   FakeBackend backend;
   ScreenFacility facility{backend};
+  CellFont font{backend.monospace_file};
 };
 
 TEST_F(ScreenFacilityTest, TextGridTakesEightPixelColumnsAndRowsOfItsCellHeight) {
@@ -57,6 +67,7 @@ TEST_F(ScreenFacilityTest, TextScreenRefreshesByItselfWhenItChanged) {
   facility.text_grid(57, 12);
   facility.key();
   EXPECT_EQ(backend.text_frames, 1);
+  EXPECT_TRUE(backend.last_changes.everything) << "a new grid is new everywhere";
   facility.key();
   facility.sleep(0.05);
   EXPECT_EQ(backend.text_frames, 1);  // nothing changed, nothing redrawn
@@ -65,9 +76,12 @@ TEST_F(ScreenFacilityTest, TextScreenRefreshesByItselfWhenItChanged) {
   EXPECT_EQ(backend.text_frames, 1);  // shown at the next poll, not per call
   facility.ready();
   EXPECT_EQ(backend.text_frames, 2);
-  ASSERT_TRUE(backend.last_grid);
-  EXPECT_EQ(backend.last_grid->row_text(1).substr(0, 11), "Connecting ");
-  EXPECT_EQ(backend.last_grid->cell(1, 1).foreground, 14);
+  // Only the cells printed went to the window: row 1, columns 1 to 10.
+  EXPECT_FALSE(backend.last_changes.everything);
+  EXPECT_EQ(backend.last_changes.rects, (std::vector<PixelRect>{{0, 0, 80, 16}}));
+  ASSERT_TRUE(backend.shown);
+  EXPECT_EQ(backend.shown->pixels, whole_picture_of(facility.grid()).pixels);
+  EXPECT_EQ(backend.shown_kind, PictureKind::kTextGrid);
   facility.present();  // the text screen is never presented
   EXPECT_EQ(backend.surface_frames, 0);
 }
@@ -83,7 +97,7 @@ TEST_F(ScreenFacilityTest, SurfaceIsShownByItselfOnlyUntilTheFirstPresent) {
   facility.clear();
   facility.key();
   EXPECT_EQ(backend.surface_frames, 2);
-  EXPECT_EQ(backend.last_surface->at(10, 10), 4);
+  EXPECT_EQ(backend.shown->at(10, 10), 4);
   facility.key();
   EXPECT_EQ(backend.surface_frames, 2);
 
@@ -96,12 +110,12 @@ TEST_F(ScreenFacilityTest, SurfaceIsShownByItselfOnlyUntilTheFirstPresent) {
   facility.new_surface(64, 32);  // even a new surface waits for its first present
   facility.ready();
   EXPECT_EQ(backend.surface_frames, 2);
-  EXPECT_EQ(backend.last_surface->at(10, 10), 4);
+  EXPECT_EQ(backend.shown->at(10, 10), 4);
   facility.color(15, 1);
   facility.clear();
   facility.present();
   EXPECT_EQ(backend.surface_frames, 3);
-  EXPECT_EQ(backend.last_surface->at(10, 10), 1);
+  EXPECT_EQ(backend.shown->at(10, 10), 1);
   facility.present();  // unchanged since: not drawn twice
   EXPECT_EQ(backend.surface_frames, 3);
 }
@@ -135,59 +149,61 @@ TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
   EXPECT_EQ(facility.client_height(), 192);
 }
 
-TEST_F(ScreenFacilityTest, ClosingTheWindowEndsTheProgramFromEveryPoll) {
+// The close button, Ctrl+Break typed into the window, and Ctrl+C, SIGTERM or SIGHUP
+// (recorded by the platform) each end the program from every poll, through its normal end.
+TEST_F(ScreenFacilityTest, TheWindowOrASignalEndsTheProgramFromEveryPoll) {
   const std::pair<const char*, std::function<void()>> polls[] = {
       {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
       {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
       {"resized", [&] { facility.resized(); }},
+      {"error box", [&] { raise_error(kPermissionDenied, "creating the reading log"); }},
   };
-  backend.close = true;
-  for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
+  for (const auto& [name, poll] : polls) {
+    backend.keys = {"a"};  // for key() and wait_key()
+    EXPECT_NO_THROW(poll()) << name;
+  }
+  for (bool* flag : {&backend.close, &backend.ctrl_break, &fake.process.ending}) {
+    *flag = true;
+    for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
+    *flag = false;
+  }
 }
 
-TEST_F(ScreenFacilityTest, CloseDuringAPauseEndsItAtOnce) {
-  backend.at_round(3, [&] { backend.close = true; });
-  const int64_t start = fake.clock.ms;
-  EXPECT_THROW(facility.sleep(10), ProgramEnd);
-  EXPECT_EQ(fake.clock.ms - start, 20);
+TEST_F(ScreenFacilityTest, CloseOrASignalDuringAPauseEndsItAtOnce) {
+  for (bool* flag : {&backend.close, &fake.process.ending}) {
+    const int64_t start = fake.clock.ms;
+    backend.at_ms(start + 20, [flag] { *flag = true; });
+    EXPECT_THROW(facility.sleep(10), ProgramEnd);
+    EXPECT_EQ(fake.clock.ms - start, 20);
+    *flag = false;
+  }
 }
 
-// Ctrl+C, SIGTERM or SIGHUP: the platform records it and every poll ends the program,
-// which then ends through its normal end.
-TEST_F(ScreenFacilityTest, AnEndRequestedFromOutsideEndsTheProgramFromEveryPoll) {
-  const std::pair<const char*, std::function<void()>> polls[] = {
-      {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
-      {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
-      {"resized", [&] { facility.resized(); }},
-  };
-  backend.keys = {"a", "b"};  // for key() and wait_key()
-  for (const auto& [name, poll] : polls) EXPECT_NO_THROW(poll()) << name;
-  fake.process.ending = true;
-  backend.keys = {"x", "y"};
-  for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
-}
-
-TEST_F(ScreenFacilityTest, AnEndRequestedDuringAPauseEndsItWithinOneStep) {
-  backend.at_round(3, [&] { fake.process.ending = true; });
-  const int64_t start = fake.clock.ms;
-  EXPECT_THROW(facility.sleep(10), ProgramEnd);
-  EXPECT_EQ(fake.clock.ms - start, 20);
-}
-
-TEST_F(ScreenFacilityTest, SleepPassesTheTimeInStepsThatKeepTheWindowServed) {
+TEST_F(ScreenFacilityTest, SleepWaitsInTheWindowSystemAndWakesOnlyForItsEvents) {
   struct Case {
     double seconds;
     int64_t ms;
     int rounds;
+    int waits;
   };
-  const Case cases[] = {{0.25, 250, 26}, {0.005, 5, 2}, {0, 0, 1}, {-3, 0, 1}};
+  const Case cases[] = {{0.25, 250, 2, 1}, {0.005, 5, 2, 1}, {0, 0, 1, 0}, {-3, 0, 1, 0}};
   for (const auto& c : cases) {
     const int64_t start = fake.clock.ms;
     const int rounds = backend.event_rounds;
+    const int waits = backend.waits;
     facility.sleep(c.seconds);
     EXPECT_EQ(fake.clock.ms - start, c.ms) << c.seconds;
     EXPECT_EQ(backend.event_rounds - rounds, c.rounds) << c.seconds;
+    EXPECT_EQ(backend.waits - waits, c.waits) << c.seconds;
   }
+  // An event in the middle wakes the sleep once; it goes on to its end.
+  const int64_t start = fake.clock.ms;
+  const int waits = backend.waits;
+  backend.at_ms(start + 100, [&] { backend.keys = {"a"}; });
+  facility.sleep(0.25);
+  EXPECT_EQ(fake.clock.ms - start, 250);
+  EXPECT_EQ(backend.waits - waits, 2);
+  EXPECT_EQ(facility.key(), "a");
 }
 
 TEST_F(ScreenFacilityTest, KeysComeInOrderAndWaitingTakesOne) {
@@ -197,8 +213,8 @@ TEST_F(ScreenFacilityTest, KeysComeInOrderAndWaitingTakesOne) {
   EXPECT_EQ(facility.key(), std::string("\0H", 2));
   EXPECT_EQ(facility.key(), "");
 
-  backend.at_round(backend.event_rounds + 5, [&] { backend.keys = {"x", "y"}; });
   const int64_t start = fake.clock.ms;
+  backend.at_ms(start + 40, [&] { backend.keys = {"x", "y"}; });
   facility.wait_key();
   EXPECT_EQ(fake.clock.ms - start, 40);
   EXPECT_EQ(facility.key(), "y");
@@ -298,9 +314,135 @@ TEST_F(ScreenFacilityTest, DrawnTextReachesTheWindow) {
   facility.select_font(facility.load_font(kMono, 40));
   facility.draw_text(10, 10, "42");
   facility.present();
-  ASSERT_TRUE(backend.last_surface);
-  const auto& pixels = backend.last_surface->pixels;
+  ASSERT_TRUE(backend.shown);
+  const auto& pixels = backend.shown->pixels;
   EXPECT_GT(std::count(pixels.begin(), pixels.end(), 2), 0);
+}
+
+TEST_F(ScreenFacilityTest, ATableRowMovesTheRegionAndSendsOnlyItsOwnRow) {
+  facility.text_grid(57, 11);
+  facility.color(7, 0);
+  facility.clear();
+  facility.color(0, 15);
+  facility.locate(1, 1, false);
+  facility.print("    Date       Time      Value1  Unit1", false);
+  facility.key();
+  int row = 0;
+  // As table mode writes a row: a line end in the region's last column scrolls it.
+  auto table_row = [&](int n) {
+    facility.scroll_region(2, 11);
+    facility.color(7);
+    if (row == 0) {
+      facility.locate(2, 1, false);
+    } else {
+      facility.locate(row, 57, false);
+      facility.print("", true);
+    }
+    facility.locate(std::nullopt, 2, false);
+    facility.print_unwrapped("2025-12-13  15:45:" + std::to_string(10 + n % 50));
+    facility.color(15);
+    facility.locate(std::nullopt, 25, false);
+    facility.print_unwrapped("+" + std::to_string(1000 + n) + "  V DC");
+    row = facility.current_row();
+    facility.scroll_region_reset();
+  };
+  for (int n = 0; n < 25; ++n) {
+    SCOPED_TRACE(n);
+    table_row(n);
+    const long long sent = backend.pixels_sent;
+    facility.key();
+    ASSERT_EQ(backend.shown->pixels, whole_picture_of(facility.grid()).pixels);
+    EXPECT_FALSE(backend.last_changes.everything);
+    // One row of cells at most (with the blank row the scroll brought in).
+    EXPECT_LE(backend.pixels_sent - sent, 57 * 8 * 16);
+    if (n >= 10) {
+      EXPECT_EQ(backend.last_changes.scroll, (RowScroll{16, 176, 16}));
+    } else {
+      EXPECT_FALSE(backend.last_changes.scroll);
+    }
+  }
+  EXPECT_EQ(backend.scrolls, 15);
+}
+
+TEST_F(ScreenFacilityTest, AFrameSendsWhatItsDrawingTouchedAndWhatTheLastOneDrew) {
+  facility.new_surface(640, 400);
+  facility.color(2, 0);
+  facility.clear();
+  facility.select_font(facility.load_font(kMono, 60));
+  facility.present();
+  struct Frame {
+    int x, y;
+    const char* text;
+  };
+  // Each frame clears and draws a reading, somewhere else now and then.
+  const Frame frames[] = {{20, 30, "+1.2345"}, {20, 30, "+1.2346"}, {20, 30, "-1.2346"},
+                          {300, 200, "42"},    {300, 200, ""},      {20, 30, "+1.2345"}};
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.text);
+    const long long sent = backend.pixels_sent;
+    facility.clear();
+    facility.draw_text(frame.x, frame.y, frame.text);
+    facility.present();
+    const Surface& surface = *facility.surface(facility.surface_handle());
+    ASSERT_EQ(backend.shown->pixels, surface.pixels);
+    EXPECT_LT(backend.pixels_sent - sent, 640 * 400 / 4) << "far less than the whole frame";
+  }
+  // A clear in another colour is new everywhere.
+  facility.color(2, 4);
+  facility.clear();
+  facility.present();
+  EXPECT_TRUE(backend.last_changes.everything);
+  EXPECT_EQ(backend.shown->at(639, 399), 4);
+}
+
+TEST_F(ScreenFacilityTest, FilledRectanglesAreClippedToTheSurface) {
+  struct Case {
+    int x, y, w, h;
+    int filled;  // pixels in the foreground colour afterwards
+  };
+  const Case cases[] = {
+      {2, 1, 3, 2, 6},     {-2, -1, 4, 3, 4},  {18, 8, 5, 5, 4},  {0, 0, 20, 10, 200},
+      {5, 5, 0, 3, 0},     {5, 5, 3, -1, 0},   {20, 0, 4, 4, 0},  {0, 10, 4, 4, 0},
+      {-40000, -40000, 2147483647, 2147483647, 200},
+  };
+  const int32_t handle = facility.new_surface(20, 10);
+  for (const Case& c : cases) {
+    facility.color(0, 0);
+    facility.clear();
+    facility.color(9);
+    facility.present();  // the window takes what changed so far
+    facility.fill_rect(c.x, c.y, c.w, c.h);
+    const auto& pixels = facility.surface(handle)->pixels;
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 9), c.filled) << c.x << " " << c.y;
+    // Only a change is a change: the window is told about those alone.
+    EXPECT_EQ(facility.surface(handle)->has_changes(), c.filled > 0) << c.x << " " << c.y;
+  }
+  EXPECT_TRUE(backend.box_titles.empty());
+  facility.text_grid(57, 12);
+  facility.fill_rect(0, 0, 1, 1);
+  EXPECT_TRUE(error_shown(5));
+}
+
+TEST_F(ScreenFacilityTest, APaletteEntryRecoloursWhatIsDrawnInIt) {
+  const int32_t handle = facility.new_surface(8, 4);
+  facility.color(2, 0);
+  facility.fill_rect(0, 0, 8, 2);
+  facility.present();
+  const int shown = backend.surface_frames;
+  facility.palette_entry(2, 0, 57, 0);
+  EXPECT_EQ(facility.surface(handle)->palette[2], (Rgb{0, 57, 0}));
+  facility.present();
+  EXPECT_EQ(backend.surface_frames, shown + 1);
+  EXPECT_EQ(backend.shown->palette[2], (Rgb{0, 57, 0}));
+  facility.palette_entry(2, 0, 57, 0);  // the same again: nothing to show
+  facility.present();
+  EXPECT_EQ(backend.surface_frames, shown + 1);
+  for (const auto& bad : {std::array{256, 0, 0, 0}, std::array{2, -1, 0, 0}, std::array{2, 0, 0, 300}}) {
+    backend.box_titles.clear();
+    facility.palette_entry(bad[0], bad[1], bad[2], bad[3]);
+    EXPECT_TRUE(error_shown(5));
+  }
+  EXPECT_EQ(facility.surface(handle)->palette[2], (Rgb{0, 57, 0}));
 }
 
 class FontFolders : public ScreenFacilityTest {

@@ -135,6 +135,7 @@ class TickingClock final : public platform::Clock {
     ++now.second;
     return t;
   }
+  WallTime wall_time() override { return {}; }
   int64_t monotonic_ms() override { return 0; }
   void sleep_ms(int64_t) override {}
   LocalTime now{2025, 12, 13, 15, 45, 2};

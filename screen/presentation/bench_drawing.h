@@ -1,0 +1,26 @@
+// Drawing the graphic window's extras on the surface, after the reading and before
+// the frame is presented: the statistics line, the trend band, the HOLD marker, the
+// key help and the dimmed green of a stale reading. Nothing is drawn, and no call
+// made, for an extra that is off.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "screen/presentation/bench_view.h"
+
+namespace dialwise {
+
+// The texts the window shows: the current reading or the held one.
+ShownReading shown_reading();
+
+// What follows the reading in the window title: " (no data)" when stale, " (hold)".
+std::string bench_title_suffix(int64_t now_ms);
+
+// Draws every extra that is on, and dims or restores the green.
+void draw_bench_extras(int64_t now_ms);
+
+// The extras' small font for this layout, loaded when one of them needs it.
+void load_label_font_if_needed(bool needed_now);
+
+}  // namespace dialwise

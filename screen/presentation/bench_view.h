@@ -1,0 +1,53 @@
+// What the graphic window shows besides the reading, and the user's keys for it: the
+// statistics line, the trend band and its span, HOLD, the key help for 5 seconds, and
+// the dimmed digits of a stale reading. With none of these on, the window is drawn
+// exactly as it always was. Table mode has none of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "readings/reading_run.h"
+#include "screen/presentation/bench_layout.h"
+
+namespace dialwise {
+
+// The six texts the window shows: the current reading, or the one held.
+struct ShownReading {
+  std::string val1, unit1, mode1;
+  std::string val2, unit2, mode2;
+};
+
+struct BenchView {
+  bool statistics = false;
+  bool trend = false;
+  bool held = false;
+  ShownReading held_reading;       // what H froze
+  size_t span = kDefaultTrendSpan;  // index into kTrendSpansMs
+  int64_t help_until_ms = -1;      // the key help shows until then; -1: not shown
+  BenchBands bands;                // from the last layout
+  int32_t label_font = 0;          // the extras' small monospace font; 0: none loaded
+  int32_t dimmed_surface = 0;      // the surface whose green is dimmed now; 0: none
+  bool shown_stale = false;        // whether the last frame showed a stale reading
+};
+
+// The program's view state (reset with the rest of the program's state).
+BenchView& bench_view();
+
+// How long the key help stays.
+inline constexpr int64_t kKeyHelpMs = 5000;
+
+// The keys' actions, graphic mode only (each does nothing in table mode).
+void toggle_statistics();   // S: the digits' layout is rebuilt for the new height
+void toggle_trend();        // T: likewise
+void reset_statistics();    // R: statistics and trend start again
+void toggle_hold();         // H
+void show_key_help(int64_t now_ms);  // F1 or ?
+void longer_span();         // +
+void shorter_span();        // -
+
+// Once a pass: redraws when the reading turned stale or fresh, or the key help ran out.
+void follow_bench_clock(int64_t now_ms);
+
+}  // namespace dialwise

@@ -1,0 +1,64 @@
+// The answer a request gets, chosen from its request line: a table of lines, from
+// our own paths with and without queries to garbage, a missing path, a bare "/",
+// other methods and over-long lines, which all keep the page.
+#include "web/request_route.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dialwise {
+namespace {
+
+TEST(RequestRoute, ATableOfRequestLines) {
+  struct Case {
+    std::string request;
+    RouteChoice choice;
+  };
+  const std::string long_path(kMaxRequestLine, 'a');
+  const Case cases[] = {
+      {"GET /reading.json HTTP/1.1\r\nHost: x\r\n\r\n", {Route::reading_json, false}},
+      {"GET /reading.json HTTP/1.0\n\n", {Route::reading_json, false}},
+      {"GET /reading.json?fields=all HTTP/1.1\r\n\r\n", {Route::reading_json, false}},
+      {"GET /metrics HTTP/1.1\r\n\r\n", {Route::metrics, false}},
+      {"GET /live HTTP/1.1\r\n\r\n", {Route::live, false}},
+      {"GET /live?bg=transparent HTTP/1.1\r\n\r\n", {Route::live, true}},
+      {"GET /live?size=big&bg=transparent HTTP/1.1\r\n\r\n", {Route::live, true}},
+      {"GET /live?bg=transparentish HTTP/1.1\r\n\r\n", {Route::live, false}},
+      {"GET /live?bg=black HTTP/1.1\r\n\r\n", {Route::live, false}},
+      {"GET /unit.ttf HTTP/1.1\r\n\r\n", {Route::digit_font, false}},
+      // everything else: the page, as ever
+      {"GET / HTTP/1.1\r\n\r\n", {}},
+      {"GET /metrics/ HTTP/1.1\r\n\r\n", {}},
+      {"GET /METRICS HTTP/1.1\r\n\r\n", {}},
+      {"GET /reading.jsonx HTTP/1.1\r\n\r\n", {}},
+      {"GET //metrics HTTP/1.1\r\n\r\n", {}},
+      {"GET /metrics\r\n\r\n", {}},                      // no version
+      {"GET /metrics HTTP/1.1 extra\r\n\r\n", {}},
+      {"GET /metrics FTP/1.1\r\n\r\n", {}},
+      {"GET  /metrics HTTP/1.1\r\n\r\n", {}},            // a missing path
+      {"GET metrics HTTP/1.1\r\n\r\n", {}},
+      {"get /metrics HTTP/1.1\r\n\r\n", {}},
+      {"HEAD /metrics HTTP/1.1\r\n\r\n", {}},
+      {"POST /reading.json HTTP/1.1\r\n\r\n", {}},
+      {"GET /metrics HTTP/1.1", {}},                     // the line has not ended
+      {"GET /" + long_path + " HTTP/1.1\r\n\r\n", {}},   // over long
+      {"GET /live?" + long_path + "&bg=transparent HTTP/1.1\r\n\r\n", {}},
+      {std::string("GET /metrics\0 HTTP/1.1\r\n\r\n", 25), {}},
+      {"\x01\xff garbage\r\n", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(choose_route(c.request), c.choice) << c.request.substr(0, 60);
+  }
+}
+
+TEST(RequestRoute, AHeadIsCompleteAtItsEmptyLine) {
+  EXPECT_TRUE(request_head_complete("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_TRUE(request_head_complete("GET / HTTP/1.0\n\n"));
+  EXPECT_FALSE(request_head_complete("GET / HTTP/1.1\r\nHost: x\r\n"));
+  EXPECT_FALSE(request_head_complete(""));
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -1,0 +1,209 @@
+// The snapshot's two texts. Numbers are written by to_chars in their shortest form
+// that reads back to the same double, the same under any locale.
+#include "web/reading_snapshot.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "core/base/app_state.h"
+#include "core/base/cp437.h"
+#include "core/base/time_text.h"
+#include "readings/reading_run.h"
+
+namespace dialwise {
+namespace {
+
+// The shortest digits that read back to the same double; without an exponent for the
+// sizes a meter shows (0.0001 rather than 1e-04), with one beyond them.
+std::string number(double value) {
+  char text[400];
+  const double size = std::fabs(value);
+  const bool plain = size == 0 || (size >= 1e-12 && size < 1e15);
+  const auto result = std::to_chars(text, text + sizeof text, value,
+                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
+  return std::string(text, result.ptr);
+}
+
+// One character of code page 437 in UTF-8.
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// ---- JSON ----
+
+void add_display(std::string& out, const char* name, const std::optional<DisplaySnapshot>& d) {
+  out += std::string("\"") + name + "\":";
+  if (!d) {
+    out += "null";
+    return;
+  }
+  out += "{\"text\":" + json_string(d->text);
+  out += ",\"value\":" + (d->value ? number(*d->value) : std::string("null"));
+  out += ",\"unit\":" + json_string(d->unit);
+  out += ",\"prefix\":" + json_string(d->prefix);
+  out += ",\"mode\":" + json_string(d->mode);
+  out += std::string(",\"overload\":") + (d->overload ? "true" : "false") + "}";
+}
+
+void add_statistics(std::string& out, const StatisticsSnapshot& s) {
+  auto value_or_null = [&](double v) { return s.count > 0 ? number(v) : std::string("null"); };
+  out += "\"statistics\":{\"unit\":" + json_string(s.unit) + ",\"mode\":" + json_string(s.mode);
+  out += ",\"count\":" + std::to_string(s.count);
+  out += ",\"minimum\":" + value_or_null(s.minimum);
+  out += ",\"maximum\":" + value_or_null(s.maximum);
+  out += ",\"mean\":" + value_or_null(s.mean);
+  out += ",\"standard_deviation\":" + value_or_null(s.standard_deviation);
+  out += ",\"overloads\":" + std::to_string(s.overloads) + "}";
+}
+
+// ---- Prometheus ----
+
+struct Quantity {
+  std::string_view unit;
+  std::string_view name;
+};
+constexpr char kOhm[] = {kOhmByte, '\0'};
+constexpr Quantity kQuantities[] = {
+    {"V", "voltage"}, {"A", "current"}, {"Hz", "frequency"}, {kOhm, "resistance"},
+};
+
+std::string_view quantity_of(const std::string& unit) {
+  for (const Quantity& q : kQuantities) {
+    if (q.unit == unit) return q.name;
+  }
+  return "other";
+}
+
+std::string mode_label(const std::string& mode) {
+  std::string label;
+  for (char c : mode) label += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return label;
+}
+
+void family(std::string& out, const char* name, const char* type, const char* help) {
+  out += std::string("# HELP ") + name + " " + help + "\n";
+  out += std::string("# TYPE ") + name + " " + type + "\n";
+}
+
+}  // namespace
+
+std::string json_string(const std::string& cp437) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char byte : cp437) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += byte;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else if (b < 0x80) {
+      out += byte;
+    } else {
+      append_utf8(out, cp437_to_unicode(b));
+    }
+  }
+  return out + "\"";
+}
+
+std::string label_value(const std::string& cp437) {
+  std::string out = "\"";
+  for (const char byte : cp437) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += byte;
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += byte;
+    } else {
+      append_utf8(out, cp437_to_unicode(b));
+    }
+  }
+  return out + "\"";
+}
+
+std::string reading_json(const ReadingSnapshot& s) {
+  std::string out = "{\"sequence\":" + std::to_string(s.sequence);
+  out += ",\"time\":" + (s.time ? "\"" + iso8601_text(*s.time) + "\"" : std::string("null"));
+  out += ",\"ident\":" + json_string(s.ident);
+  out += ",\"port\":" + json_string(s.port) + ",";
+  add_display(out, "primary", s.primary);
+  out += ",";
+  add_display(out, "secondary", s.secondary);
+  out += std::string(",\"stale\":") + (s.stale ? "true" : "false") + ",";
+  add_statistics(out, s.statistics);
+  return out + "}\n";
+}
+
+std::string metrics_text(const ReadingSnapshot& s) {
+  std::string out;
+  const std::pair<const char*, const std::optional<DisplaySnapshot>*> displays[] = {
+      {"primary", &s.primary}, {"secondary", &s.secondary}};
+  family(out, "dialwise_reading", "gauge",
+         "The meter's reading in base SI units (volts, amperes, hertz, ohms).");
+  for (const auto& [name, display] : displays) {
+    if (!*display || !(*display)->value) continue;  // no reading, or OL: no sample
+    const DisplaySnapshot& d = **display;
+    out += std::string("dialwise_reading{display=\"") + name + "\",quantity=\"" +
+           std::string(quantity_of(d.unit)) + "\"";
+    if (!d.mode.empty()) out += ",mode=" + label_value(mode_label(d.mode));
+    out += "} " + number(*d.value) + "\n";
+  }
+  family(out, "dialwise_overload", "gauge", "1 while the display shows an overload (OL), else 0.");
+  for (const auto& [name, display] : displays) {
+    if (!*display) continue;
+    out += std::string("dialwise_overload{display=\"") + name + "\"} " +
+           ((*display)->overload ? "1" : "0") + "\n";
+  }
+  family(out, "dialwise_readings_total", "counter", "Readings received since the program started.");
+  out += "dialwise_readings_total " + std::to_string(s.sequence) + "\n";
+  family(out, "dialwise_last_reading_timestamp_seconds", "gauge",
+         "When the last reading arrived, in seconds since 1970-01-01 UTC.");
+  if (s.time) {
+    const int64_t ms = s.time->unix_ms;
+    const std::string fraction = std::to_string(1000 + (ms % 1000 + 1000) % 1000).substr(1);
+    out += "dialwise_last_reading_timestamp_seconds " + std::to_string(ms / 1000) + "." + fraction + "\n";
+  }
+  family(out, "dialwise_stale", "gauge",
+         "1 when no reading came for 3 seconds or the meter's port hung up, else 0.");
+  out += std::string("dialwise_stale ") + (s.stale ? "1" : "0") + "\n";
+  family(out, "dialwise_meter_info", "gauge", "The meter's identification and port.");
+  out += "dialwise_meter_info{ident=" + label_value(s.ident) + ",port=" + label_value(s.port) + "} 1\n";
+  return out;
+}
+
+ReadingSnapshot current_snapshot(int64_t now_ms) {
+  const ReadingRun& run = reading_run();
+  ReadingSnapshot s;
+  s.sequence = run.readings();
+  if (s.sequence > 0) s.time = run.last_reading_wall();
+  s.ident = APP.IDENT.starts_with(" ") ? APP.IDENT.substr(1) : APP.IDENT;
+  s.port = APP.PORT;
+  auto display = [&](const FieldMeasure& m, const std::string& text) -> std::optional<DisplaySnapshot> {
+    if (s.sequence == 0 || !m.present) return std::nullopt;
+    return DisplaySnapshot{text, m.value, m.unit, m.prefix, m.mode, m.overload};
+  };
+  s.primary = display(run.last_primary(), APP.VAL1);
+  s.secondary = display(run.last_secondary(), APP.VAL2);
+  s.stale = run.stale(now_ms);
+  const RunStatistics& st = run.statistics();
+  s.statistics = {run.unit(), run.mode(), st.count(), st.overloads(), st.minimum(),
+                  st.maximum(), st.mean(), st.standard_deviation()};
+  return s;
+}
+
+}  // namespace dialwise

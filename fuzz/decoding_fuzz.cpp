@@ -1,6 +1,6 @@
 // The reply split and SETVALUNIT over any line the meter might send: no crash, and the
-// stored texts are what the pure decoding gives, the value a prefix of its field and
-// the mode one of the meter's four.
+// stored texts are what the pure decoding gives, the value a prefix of its field (or
+// OL for an overload) and the mode one of the meter's four.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +19,13 @@ bool known_mode(const std::string& mode) {
 }
 
 void check_display(std::string_view field, const DisplayTexts& texts) {
-  FUZZ_CHECK(field.substr(0, texts.value.size()) == texts.value);
+  // An overload shows OL with its sign; every other value is the start of its field.
+  if (is_overload(field)) {
+    FUZZ_CHECK(texts.value == "+OL" || texts.value == "-OL");
+    FUZZ_CHECK(texts.value[0] == field[0]);
+  } else {
+    FUZZ_CHECK(field.substr(0, texts.value.size()) == texts.value);
+  }
   FUZZ_CHECK(known_mode(texts.mode));
   FUZZ_CHECK(texts.unit.size() <= field.size());
 }

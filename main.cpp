@@ -15,7 +15,11 @@
 namespace dialwise {
 using SystemBackend = Win32Backend;
 // Windows hands the program its command line as one text (GetCommandLineA).
-platform::Services system_services(int, char**) { return platform::win32::win32_services(); }
+platform::Services system_services(int, char**) {
+  platform::Services services = platform::win32::win32_services();
+  platform::win32::install_console_end_handler();
+  return services;
+}
 // A program started from its icon has no console: it answers in a message box,
 // unless its output was redirected to a file or a pipe that takes the text.
 struct WindowsAnswers final : AnswerOutput {

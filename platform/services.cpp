@@ -32,4 +32,6 @@ SerialDevices& serial_devices() {
   return installed(g_services.serial_devices, "serial devices");
 }
 
+bool end_requested() { return g_services.process != nullptr && g_services.process->end_requested(); }
+
 }  // namespace dialwise::platform

@@ -36,4 +36,9 @@ Process& process();
 Clock& clock();
 SerialDevices& serial_devices();
 
+// Whether the program was asked from outside to end (Process::end_requested); false
+// while no process is installed. The one question every waiting loop asks, the
+// screen's and a window backend's modal ones alike.
+bool end_requested();
+
 }  // namespace dialwise::platform

@@ -23,8 +23,6 @@
 namespace dialwise {
 namespace {
 
-// Of a request only its line is looked at; more than this is not kept.
-constexpr size_t kRequestKept = 8192;
 // An answer its client does not take within this time is dropped.
 constexpr int64_t kAnswerTimeMs = 5000;
 // The digit font served for the live page is read once, at most this large.

@@ -17,6 +17,9 @@ inline constexpr int kAnswersPerPass = 8;
 // How long a connection's request may take to arrive before it is answered with
 // what came (the page, or the 404 when nothing came).
 inline constexpr int64_t kRequestWaitMs = 100;
+// Of a request only its line is looked at; more than this is not kept, and a
+// connection that sent this much is answered at once.
+inline constexpr size_t kRequestKept = 8192;
 
 // Opens the listener, or takes new connections and answers those that are ready.
 // -1 when a response was given on this call, else 0.

@@ -1,8 +1,11 @@
-// The real clock: localtime_r, CLOCK_MONOTONIC and nanosleep.
+// The real clock: localtime_r, CLOCK_MONOTONIC and nanosleep (cut short only by a
+// signal that ends the program).
 #include "platform/posix/posix_services.h"
 
 #include <cerrno>
 #include <ctime>
+
+#include "platform/posix/ending_signals.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -35,8 +38,9 @@ class SystemClock final : public Clock {
   void sleep_ms(int64_t ms) override {
     if (ms <= 0) return;
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-    // A signal that interrupts the sleep must not shorten it.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    // A signal that interrupts the sleep does not shorten it, unless it asks the
+    // program to end: then the program must see that now, not after the sleep.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && !ending_signal_received()) {
     }
   }
 };

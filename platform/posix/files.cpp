@@ -1,5 +1,6 @@
 // The real files: open(2) and write(2), no stdio buffering, so every piece is in the
-// file the moment the call returns. errno is turned into the program's error numbers.
+// file the moment the call returns. A log is always a new file (O_EXCL): a name that
+// exists, even a link, is never emptied. errno is turned into the program's error numbers.
 #include "platform/posix/posix_services.h"
 
 #include <fcntl.h>
@@ -19,26 +20,29 @@ class RealFiles final : public Files {
   int create(const std::string& name, int& handle) override {
     int fd;
     do {
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
       handle = 0;
-      return error_number(Operation::kCreateFile, errno);
+      return errno == EEXIST ? kNameTaken : error_number(Operation::kCreateFile, errno);
     }
     handle = handle_for(fd);
     return 0;
   }
 
-  int write(int handle, const std::string& bytes) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(descriptor_of(handle), bytes.data() + done, bytes.size() - done);
+  int write(int handle, const std::string& bytes, size_t& written) override {
+    // A full disk may take the first part of the bytes and refuse the rest: the
+    // caller learns how far it got.
+    written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n =
+          ::write(descriptor_of(handle), bytes.data() + written, bytes.size() - written);
       if (n < 0) {
         if (errno == EINTR) continue;
         return error_number(Operation::kWriteFile, errno);
       }
       if (n == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
-      done += static_cast<size_t>(n);
+      written += static_cast<size_t>(n);
     }
     return 0;
   }

@@ -25,10 +25,10 @@ std::unique_ptr<SerialDevices> serial_devices_below(const std::string& root);
 // spaces) and the directory that is current now, the start directory.
 Services posix_services(int argc, char** argv);
 
-// Ctrl+C (SIGINT), SIGTERM and SIGHUP end the program at once with exit code 0: the
-// logs are written without buffering and the kernel releases the port and sockets.
-// SIGPIPE and SIGXFSZ are ignored: a vanished web client or an over-long log must
-// never end the program.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP are recorded (Process::end_requested) and the
+// program ends through its normal end, exit code 0, with the port released for the
+// next user. SIGPIPE and SIGXFSZ are ignored: a vanished web client or an over-long
+// log must never end the program.
 void install_ending_signals();
 
 }  // namespace dialwise::platform::posix

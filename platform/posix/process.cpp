@@ -1,7 +1,7 @@
-// The real process: arguments recorded by main(), /proc/self/exe, chdir, stat, getenv.
+// The real process: arguments recorded by main(), /proc/self/exe, chdir, stat, getenv,
+// and whether an ending signal came.
 #include "platform/posix/posix_services.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "core/base/errors.h"
 #include "core/base/product.h"
 #include "platform/posix/elf_section.h"
+#include "platform/posix/ending_signals.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -55,6 +56,8 @@ class RealProcess final : public Process {
     return read_elf_section(path, kVersionRecordSection, max_bytes);
   }
 
+  bool end_requested() override { return ending_signal_received(); }
+
   void record(int argc, char** argv) {
     command_line_.clear();
     for (int i = 0; i < argc; ++i) {
@@ -77,19 +80,5 @@ RealProcess g_process;
 Process& posix_process() { return g_process; }
 
 void record_arguments(int argc, char** argv) { g_process.record(argc, argv); }
-
-void install_ending_signals() {
-  struct sigaction ending{};
-  ending.sa_handler = [](int) { _exit(0); };
-  sigemptyset(&ending.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &ending, nullptr);
-  struct sigaction ignore{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  // A log past the file-size limit then fails its write (error 75) instead of
-  // killing the program.
-  sigaction(SIGXFSZ, &ignore, nullptr);
-}
 
 }  // namespace dialwise::platform::posix

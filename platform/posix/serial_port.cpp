@@ -1,6 +1,7 @@
 // The real meter port on a Linux terminal device: port names to device paths,
-// an exclusive raw open at 9600 8N1, the count of waiting bytes, single-byte reads
-// and writes (a write waits at most one second for the driver), and close.
+// an exclusive raw open at 9600 8N1 without flow control, the count of waiting bytes,
+// single-byte reads and writes (a write waits at most one second for the driver), and
+// close.
 #include "platform/posix/posix_services.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "core/base/errors.h"
 #include "platform/port_names.h"
+#include "platform/posix/ending_signals.h"
 #include "platform/posix/errno_numbers.h"
 
 namespace dialwise::platform::posix {
@@ -52,6 +54,12 @@ void make_meter_settings(termios& t) {
 #ifdef IUCLC
   t.c_iflag &= ~IUCLC;                     // no case folding of the identification
 #endif
+  t.c_iflag &= ~IUTF8;                     // bytes are bytes, not UTF-8 characters
+  // No flow control of any kind: the meter uses none, and a Linux terminal starts
+  // with IXON on, which eats the bytes 17 and 19 the meter may send and lets a stray
+  // 19 stop our output until a 17 comes.
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);    // no XON/XOFF either way
+  t.c_cflag &= ~CRTSCTS;                   // no RTS/CTS: the meter's cable need not carry them
   t.c_oflag &= ~OPOST;                     // commands go out byte for byte (our own CR LF)
   t.c_lflag &= ~ICANON;                    // bytes are readable at once, not per line
   t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL);  // the meter's text is not sent back
@@ -59,15 +67,16 @@ void make_meter_settings(termios& t) {
   t.c_lflag &= ~IEXTEN;                    // no literal-next or other extended input
   t.c_cc[VMIN] = 0;                        // a read returns whatever is there ...
   t.c_cc[VTIME] = 0;                       // ... at once, possibly nothing
-  // Flow control (IXON, IXOFF, CRTSCTS) stays as the driver has it; a write that the
-  // driver holds back is bounded by the write time-out instead.
+  // A write that the driver still holds back (a wedged adapter) is bounded by the
+  // write time-out.
 }
 
 // Whether the settings that matter took: tcsetattr succeeds when any of them did.
 bool meter_settings_took(const termios& t) {
   return cfgetispeed(&t) == B9600 && cfgetospeed(&t) == B9600 &&
          (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & (PARENB | CSTOPB)) == 0 &&
-         (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_oflag & OPOST) == 0;
+         (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_oflag & OPOST) == 0 &&
+         (t.c_iflag & (IXON | IXOFF | IXANY)) == 0 && (t.c_cflag & CRTSCTS) == 0;
 }
 
 class TerminalSerialPort final : public SerialPort {
@@ -123,6 +132,8 @@ class TerminalSerialPort final : public SerialPort {
       pollfd wanted{fd_, POLLOUT, 0};
       const int ready = poll(&wanted, 1, static_cast<int>(left));
       if (ready < 0 && errno != EINTR) return error_number(Operation::kPortIo, errno);
+      // The program is ending: it must not wait out the bound for this byte.
+      if (ready < 0 && ending_signal_received()) return kDeviceUnavailable;
       if (ready > 0 && (wanted.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
         return kDeviceUnavailable;
       }

@@ -1,7 +1,8 @@
-// The real files on Windows: CreateFileA for writing, shared for reading and writing
-// so other programs can follow a log while it grows, and WriteFile with no buffering
-// of ours, so every piece is in the file the moment the call returns. GetLastError's
-// codes become the program's error numbers. Whole files are read for the web page.
+// The real files on Windows: CreateFileA for writing, never over a file that exists,
+// shared for reading and writing so other programs can follow a log while it grows,
+// and WriteFile with no buffering of ours, so every piece is in the file the moment
+// the call returns. GetLastError's codes become the program's error numbers. Whole
+// files are read for the web page.
 #include "platform/win32/win32_services.h"
 
 #include <windows.h>
@@ -19,9 +20,18 @@ class WindowsFiles final : public Files {
  public:
   int create(const std::string& name, int& handle) override {
     handle = 0;
+    // A log is always a new file: a name that exists is never emptied.
     HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return error_number(Operation::kCreateFile, GetLastError());
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kNameTaken;
+      // A directory of that name refuses access: it is taken all the same.
+      if (error == ERROR_ACCESS_DENIED && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return kNameTaken;
+      }
+      return error_number(Operation::kCreateFile, error);
+    }
     handle = files_.add(file);
     if (handle == 0) {
       CloseHandle(file);
@@ -30,18 +40,19 @@ class WindowsFiles final : public Files {
     return 0;
   }
 
-  int write(int handle, const std::string& bytes) override {
+  int write(int handle, const std::string& bytes, size_t& written) override {
+    written = 0;
     const std::optional<HANDLE> file = files_.find(handle);
     if (!file) return kBadFileNameOrNumber;
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 30));
+    // A full disk may take the first part of the bytes and refuse the rest: the caller
+    // learns how far it got.
+    while (written < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1 << 30));
       DWORD put = 0;
-      if (!WriteFile(*file, bytes.data() + done, chunk, &put, nullptr)) {
-        return error_number(Operation::kWriteFile, GetLastError());
-      }
+      const BOOL ok = WriteFile(*file, bytes.data() + written, chunk, &put, nullptr);
+      written += put;
+      if (!ok) return error_number(Operation::kWriteFile, GetLastError());
       if (put == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
-      done += put;
     }
     return 0;
   }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "core/base/errors.h"
@@ -17,6 +18,25 @@ namespace {
 
 // The executable's path is read into this much room, so at most 511 characters.
 constexpr DWORD kPathBuffer = 512;
+
+// Ctrl+C and Ctrl+Break in the console the program was started from, that console
+// being closed, and the user logging off or the system shutting down are only
+// recorded here: the main loop sees the record within its pass and ends through its
+// normal end. Windows calls the handler on a thread of its own.
+std::atomic<bool> g_end_requested{false};
+DWORD g_main_thread = 0;
+
+BOOL WINAPI record_console_end(DWORD event) {
+  g_end_requested = true;
+  // Wakes the main thread from a wait for window messages.
+  if (g_main_thread != 0) PostThreadMessageA(g_main_thread, WM_NULL, 0, 0);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // Windows ends the process as soon as this returns: the time until then is the
+    // main loop's to close the port and the logs (its end ends this thread too).
+    Sleep(4000);
+  }
+  return TRUE;
+}
 
 class WindowsProcess final : public Process {
  public:
@@ -68,6 +88,8 @@ class WindowsProcess final : public Process {
 
   bool version_facility_loaded() override { return version_library_loaded(); }
 
+  bool end_requested() override { return g_end_requested; }
+
   std::optional<std::string> version_record(const std::string& path, size_t max_bytes) override {
     return read_version_record(path, max_bytes);
   }
@@ -91,6 +113,13 @@ WindowsProcess g_process;
 Process& win32_process() { return g_process; }
 
 void record_start_directory() { g_process.record_start_directory(); }
+
+void install_console_end_handler() {
+  g_main_thread = GetCurrentThreadId();
+  SetConsoleCtrlHandler(record_console_end, TRUE);
+}
+
+ConsoleEndHandler console_end_handler() { return record_console_end; }
 
 bool standard_output_connected() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

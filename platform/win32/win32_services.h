@@ -19,6 +19,12 @@ SerialDevices& win32_serial_devices();
 bool start_winsock();
 // Remembers the directory that is current now as the start directory.
 void record_start_directory();
+// Records a console's Ctrl+C, Ctrl+Break and close, a log-off and a shutdown
+// (Process::end_requested), so the program ends through its normal end.
+void install_console_end_handler();
+// The handler that installs, as Windows calls it with the console event (for tests).
+using ConsoleEndHandler = int(__stdcall*)(unsigned long event);
+ConsoleEndHandler console_end_handler();
 // Whether standard output leads somewhere (a console, or a file or pipe it was
 // redirected to); a program started from its icon has none.
 bool standard_output_connected();

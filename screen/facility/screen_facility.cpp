@@ -305,7 +305,9 @@ void ScreenFacility::refresh() {
 }
 
 void ScreenFacility::end_if_asked() {
-  if (backend_.end_requested()) throw ProgramEnd{};
+  // The close button and Ctrl+Break in the window, and Ctrl+C, SIGTERM and SIGHUP from
+  // outside, end the program from wherever it waits, through its normal end.
+  if (backend_.end_requested() || platform::end_requested()) throw ProgramEnd{};
 }
 
 void ScreenFacility::process_events() {

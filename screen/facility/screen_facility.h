@@ -87,7 +87,8 @@ class ScreenFacility final : public Screen {
 
  private:
   // Lets the window deliver its events, ends the program when the user closed the
-  // window, takes a resize report and refreshes the screen when it changed.
+  // window or an end was requested from outside (a signal), takes a resize report
+  // and refreshes the screen when it changed.
   void process_events();
   // Ends the program (ProgramEnd) when the user closed the window or pressed Ctrl+Break.
   void end_if_asked();

@@ -43,8 +43,9 @@ std::string csv_record(int32_t number, const std::string& date, const std::strin
 }
 
 std::string log_file_name(const std::string& program, const std::string& stamp,
-                          const std::string& extension) {
-  return program + "_" + stamp + extension;
+                          const std::string& extension, int number) {
+  const std::string suffix = number >= 2 ? "_" + std::to_string(number) : "";
+  return program + "_" + stamp + suffix + extension;
 }
 
 }  // namespace dialwise

@@ -29,7 +29,9 @@ std::string csv_record(int32_t number, const std::string& date, const std::strin
 std::string csv_field(const std::string& text);
 
 // "<program>_<stamp>.log" and ".csv": no directory, so they land in the working one.
+// A number of 2 or more goes before the extension ("<program>_<stamp>_2.log"): the
+// name a log takes when a monitor started in the same second holds the first one.
 std::string log_file_name(const std::string& program, const std::string& stamp,
-                          const std::string& extension);
+                          const std::string& extension, int number = 1);
 
 }  // namespace dialwise

@@ -1,6 +1,7 @@
-// The reading log and the CSV file: created at start with one time stamp, then one
-// log line and one CSV record per reading. Each log line and each record is one
-// write(2), so a program killed mid-reading never leaves a torn line behind.
+// The reading log and the CSV file: created new at start with one time stamp (and a
+// number when another monitor took that name in the same second), then one log line
+// and one CSV record per reading. Each log line and each record is one write(2), so a
+// program killed mid-reading never leaves a torn line behind.
 #include "screen/logs/reading_logs.h"
 
 #include <string>
@@ -36,15 +37,32 @@ const StateReset g_reset([] {
   g_csv.handle = 0;
 });
 
-void create(LogFile& file, const std::string& name) {
+// Names tried for one file (the stamped one, then _2 to _100): far more than monitors
+// started in one second in one directory.
+constexpr int kMostNames = 100;
+
+// Creates the file under the first free name from `number` on (a number of 2 or more
+// goes before the extension); a file that exists is never emptied. Returns the number
+// of the name that was used (or tried, when creating failed).
+int create(LogFile& file, const std::string& program, const std::string& stamp,
+           const std::string& extension, int number) {
   if (file.handle != 0) platform::files().close(file.handle);
-  file.name = name;
   file.handle = 0;
-  const int error = platform::files().create(name, file.handle);
-  if (error != 0) {
-    file.handle = 0;
-    raise_error(error, std::string("Creating ") + file.what + " " + name);
+  for (int n = number; n < number + kMostNames; ++n) {
+    file.name = log_file_name(program, stamp, extension, n);
+    const int result = platform::files().create(file.name, file.handle);
+    if (result == platform::kNameTaken) continue;
+    if (result != 0) {
+      file.handle = 0;
+      raise_error(result, std::string("Creating ") + file.what + " " + file.name);
+    }
+    return n;
   }
+  // Every name is taken: as any other file that cannot be created.
+  file.handle = 0;
+  file.name = log_file_name(program, stamp, extension, number);
+  raise_error(kFileNotFound, std::string("Creating ") + file.what + " " + file.name);
+  return number;
 }
 
 std::string writing_step(const LogFile& file) {
@@ -57,24 +75,29 @@ void write_piece(const LogFile& file, const std::string& bytes) {
     raise_error(kBadFileNameOrNumber, writing_step(file));
     return;
   }
-  const int error = platform::files().write(file.handle, bytes);
+  size_t written = 0;
+  const int error = platform::files().write(file.handle, bytes, written);
   if (error != 0) raise_error(error, writing_step(file));
 }
 
 // The two halves of a log line go to the file in one write, so a program killed
 // between them can't leave half a line behind. When that write fails, the halves
 // still count as two writes: the first half's error is reported, then the second
-// half is tried on its own.
+// half is tried on its own. Only the part of it that did not reach the file is tried:
+// a disk that filled in the middle of the line and was freed before the answer must
+// not get the same bytes twice.
 void write_log_line(const std::string& start, const std::string& values) {
   if (g_log.handle == 0) {
     write_piece(g_log, start);
     write_piece(g_log, values);
     return;
   }
-  const int error = platform::files().write(g_log.handle, start + values);
+  size_t written = 0;
+  const int error = platform::files().write(g_log.handle, start + values, written);
   if (error == 0) return;
   raise_error(error, writing_step(g_log));
-  write_piece(g_log, values);
+  const size_t values_written = written > start.size() ? written - start.size() : 0;
+  if (values_written < values.size()) write_piece(g_log, values.substr(values_written));
 }
 
 // The date and the time are each read from the clock when used.
@@ -88,8 +111,9 @@ int32_t csv_records_written() { return CSV_ROW; }
 void open_reading_logs() {
   const std::string stamp = stamp_text(platform::clock().local_time());
   const std::string program = APPNAME();
-  create(g_log, log_file_name(program, stamp, ".log"));
-  create(g_csv, log_file_name(program, stamp, ".csv"));
+  // The CSV file takes the log's number, so the two names stay a pair.
+  const int number = create(g_log, program, stamp, ".log", 1);
+  create(g_csv, program, stamp, ".csv", number);
   write_piece(g_csv, csv_header());
 }
 

@@ -9,8 +9,9 @@ namespace dialwise {
 // The number of the last record written to the CSV file (CSV_ROW), 0 before the first.
 int32_t csv_records_written();
 
-// Creates both files in the working directory and writes the CSV header.
-// Failures go through the default error report.
+// Creates both files in the working directory and writes the CSV header. A name
+// that exists is never emptied: the pair then takes "_2", "_3", ... before the
+// extension. Failures go through the default error report.
 void open_reading_logs();
 
 // Appends the current reading: one log line and one CSV record.

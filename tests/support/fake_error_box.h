@@ -1,7 +1,9 @@
-// An error box for tests: answers from a script and remembers what it was shown.
+// An error box for tests: answers from a script and remembers what it was shown. A
+// test can also act while the box is up (free the disk before answering).
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ class FakeErrorBox final : public ErrorBox {
   bool ask_continue(const std::string& title, const std::string& message) override {
     titles.push_back(title);
     messages.push_back(message);
+    if (while_asking) while_asking();
     if (answers.empty()) return true;
     bool answer = answers.front();
     answers.pop_front();
@@ -25,6 +28,7 @@ class FakeErrorBox final : public ErrorBox {
   }
 
   std::deque<bool> answers;  // true = Yes; Yes when the script has run out
+  std::function<void()> while_asking;  // runs each time a yes/no box is up
   std::vector<std::string> titles;
   std::vector<std::string> messages;
 };

@@ -1,6 +1,8 @@
 // In-memory files for tests.
 #include "tests/support/fake_files.h"
 
+#include <algorithm>
+
 namespace dialwise::testing {
 
 int FakeFiles::create(const std::string& name, int& handle) {
@@ -9,23 +11,34 @@ int FakeFiles::create(const std::string& name, int& handle) {
     handle = 0;
     return it->second;
   }
+  if (contents.count(name) != 0) {
+    handle = 0;
+    return platform::kNameTaken;
+  }
   handle = next_handle_++;
   names_[handle] = name;
   contents[name].clear();
   return 0;
 }
 
-int FakeFiles::write(int handle, const std::string& bytes) {
+int FakeFiles::write(int handle, const std::string& bytes, size_t& written) {
   auto it = names_.find(handle);
   const std::string name = it == names_.end() ? "?" : it->second;
   writes.emplace_back(name, bytes);
+  written = 0;
   int result = 0;
   if (!write_results.empty()) {
     result = write_results.front();
     write_results.pop_front();
   }
   if (it == names_.end()) return result != 0 ? result : 75;  // unknown handle
-  if (result == 0) contents[name] += bytes;
+  if (result == 0) {
+    written = bytes.size();
+  } else if (!failed_write_takes.empty()) {
+    written = std::min(failed_write_takes.front(), bytes.size());
+    failed_write_takes.pop_front();
+  }
+  contents[name] += bytes.substr(0, written);
   return result;
 }
 

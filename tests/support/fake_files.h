@@ -1,4 +1,6 @@
-// Files for tests: kept in memory, with create and write failures a test can inject.
+// Files for tests: kept in memory, with create and write failures a test can inject
+// (a write may fail after taking part of its bytes, as on a disk that fills up). A
+// name that exists is not created again, as with the real files.
 #pragma once
 
 #include <deque>
@@ -13,7 +15,7 @@ namespace dialwise::testing {
 class FakeFiles final : public platform::Files {
  public:
   int create(const std::string& name, int& handle) override;
-  int write(int handle, const std::string& bytes) override;
+  int write(int handle, const std::string& bytes, size_t& written) override;
   void close(int handle) override;
   std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) override;
 
@@ -30,6 +32,9 @@ class FakeFiles final : public platform::Files {
   std::map<std::string, int> create_errors;
   // One result per write call, in order (0 succeeds); writes succeed once it is empty.
   std::deque<int> write_results;
+  // One per failing write, in order: how many of its bytes reach the file before it
+  // fails (none once it is empty).
+  std::deque<size_t> failed_write_takes;
 
  private:
   std::map<int, std::string> names_;  // by handle

@@ -1,7 +1,8 @@
-// A process for tests: a command line, an executable path, files and environment
-// that the test sets.
+// A process for tests: a command line, an executable path, files, environment and an
+// ending signal that the test sets.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ class FakeProcess final : public platform::Process {
     if (!record) return std::nullopt;
     return record->substr(0, max_bytes);
   }
+  bool end_requested() override { return ending || (ending_when && ending_when()); }
 
   std::string command = "/opt/meters/dialwise";
   std::string exe = "/opt/meters/dialwise";
@@ -44,6 +46,8 @@ class FakeProcess final : public platform::Process {
   bool version_facility = true;
   std::optional<std::string> record;      // the executable's version record, if any
   std::vector<std::string> record_paths;  // every file whose record was asked for
+  bool ending = false;                    // an ending signal has come
+  std::function<bool()> ending_when;      // ... or comes once this is true
 };
 
 }  // namespace dialwise::testing

@@ -19,7 +19,8 @@ constexpr int kStartTimeoutMs = 10000;
 
 }  // namespace
 
-MeterSim::MeterSim(const std::vector<std::string>& options, bool stdin_pipe) {
+MeterSim::MeterSim(const std::vector<std::string>& options, bool stdin_pipe,
+                   const std::vector<std::string>& launcher) {
   int out[2];
   int in[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) return;
@@ -36,12 +37,14 @@ MeterSim::MeterSim(const std::vector<std::string>& options, bool stdin_pipe) {
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  std::vector<std::string> words = {METER_SIM_EXE};
+  std::vector<std::string> words = launcher;
+  words.push_back(METER_SIM_EXE);
   words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&pid_, METER_SIM_EXE, &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (stdin_pipe) close(in[0]);

@@ -11,8 +11,10 @@ namespace dialwise::testing {
 
 class MeterSim {
  public:
-  // Starts the simulator; device() is empty when it did not come up.
-  explicit MeterSim(const std::vector<std::string>& options = {}, bool stdin_pipe = false);
+  // Starts the simulator; device() is empty when it did not come up. Launcher words
+  // go before it (to run it as another user, who then owns its terminal).
+  explicit MeterSim(const std::vector<std::string>& options = {}, bool stdin_pipe = false,
+                    const std::vector<std::string>& launcher = {});
   ~MeterSim();
   MeterSim(const MeterSim&) = delete;
   MeterSim& operator=(const MeterSim&) = delete;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,21 @@ std::string only_file_with_suffix(const std::string& directory, const std::strin
   return found;
 }
 
+void take_log_names(const std::string& directory) {
+  const time_t now = std::time(nullptr);
+  for (time_t t = now - 2; t <= now + 120; ++t) {
+    tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    const std::string name = directory + "/dialwise_" + stamp;
+    std::filesystem::create_directory(name + ".log");
+    for (int n = 2; n <= 100; ++n) {
+      std::filesystem::create_directory(name + "_" + std::to_string(n) + ".log");
+    }
+  }
+}
+
 ProgramRun::ProgramRun(ProgramOptions options) {
   if (options.work_dir.empty()) {
     own_dir_.emplace();
@@ -80,7 +96,9 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   } else {
     work_dir_ = options.work_dir;
   }
-  std::vector<std::string> words = {options.executable};
+  // A launcher execs the program in its own process, so the pid stays the program's.
+  std::vector<std::string> words = options.launcher;
+  words.push_back(options.executable);
   words.insert(words.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -101,8 +119,8 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, work_dir_.c_str());
-  if (posix_spawn(&pid_, options.executable.c_str(), &actions, nullptr, argv.data(),
-                  envp.data()) != 0) {
+  if (posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, argv.data(),
+                   envp.data()) != 0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);

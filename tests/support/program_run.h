@@ -40,6 +40,7 @@ struct ProgramOptions {
   std::map<std::string, std::string> env;    // added to (or replacing) the test's environment
   std::vector<std::string> env_removed;      // taken out of the test's environment ("DISPLAY")
   std::string output_file;                   // standard output goes here; empty: output()
+  std::vector<std::string> launcher;         // words before the program (run it as another user)
 };
 
 class ProgramRun {
@@ -96,5 +97,11 @@ class ProgramRun {
 
 // Where a log or CSV file of a run is: the one file in the directory with the suffix.
 std::string only_file_with_suffix(const std::string& directory, const std::string& suffix);
+
+// Takes every name the reading log may have for each second of the next two minutes
+// (the stamped name and its numbered ones, _2 to _100): directories of those names
+// stand where the program wants to create the file, and a taken name is never
+// emptied, so the program finds no name left and reports error 53.
+void take_log_names(const std::string& directory);
 
 }  // namespace dialwise::testing

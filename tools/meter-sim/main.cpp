@@ -2,6 +2,7 @@
 // meter and for the tests. Sets up, prints the device path, then runs one poll
 // loop that moves bytes between the meter's behaviour and the terminal until a
 // signal (or the simulated hang-up) ends it.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -37,7 +38,9 @@ constexpr int64_t kStallMs = 2000;
 constexpr size_t kStdinBacklog = 1000;
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_wake = 0;  // SIGUSR1: a silent device starts answering
 void on_signal(int) { g_stop = 1; }
+void on_wake(int) { g_wake = 1; }
 
 int64_t now_ms() {
   timespec now{};
@@ -62,22 +65,39 @@ sigset_t install_signal_handlers() {
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  struct sigaction wake{};
+  wake.sa_handler = on_wake;
+  sigemptyset(&wake.sa_mask);
+  sigaction(SIGUSR1, &wake, nullptr);
   std::signal(SIGPIPE, SIG_IGN);  // a closed stdout must not end us
   sigset_t blocked, previous;
   sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&blocked, signal);
   sigprocmask(SIG_BLOCK, &blocked, &previous);
   sigset_t during_poll = previous;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&during_poll, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigdelset(&during_poll, signal);
   return during_poll;
 }
 
-// Writes what the master takes now; true when anything went.
-bool write_some(int master, std::string& out) {
+// Appends the bytes to the --record file (-1: none).
+void record_sent(int record, const char* bytes, size_t size) {
+  while (record >= 0 && size > 0) {
+    const ssize_t put = write(record, bytes, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+}
+
+// Writes what the master takes now; true when anything went. What went is also
+// recorded (record -1: not).
+bool write_some(int master, std::string& out, int record) {
   bool progress = false;
   while (!out.empty()) {
     const ssize_t put = write(master, out.data(), out.size());
     if (put > 0) {
+      record_sent(record, out.data(), static_cast<size_t>(put));
       out.erase(0, static_cast<size_t>(put));
       progress = true;
     } else if (put < 0 && errno == EINTR) {
@@ -153,6 +173,14 @@ int run(const Options& options, const std::string& program) {
   }
   Meter meter(options, *source, random);
   std::string out;
+  int record = -1;
+  if (!options.record.empty()) {
+    record = ::open(options.record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (record < 0) {
+      complain("cannot write " + options.record);
+      return 1;
+    }
+  }
 
   // The noise must be waiting before anyone can open the device: write it before
   // the path is printed.
@@ -160,7 +188,7 @@ int run(const Options& options, const std::string& program) {
   meter.start(started);
   out = meter.take_output(started);
   const size_t noise = out.size();
-  write_some(terminal.master(), out);
+  write_some(terminal.master(), out, record);
   terminal.wait_until_waiting(noise - out.size(), 1000);
 
   if (!options.link.empty()) {
@@ -181,6 +209,11 @@ int run(const Options& options, const std::string& program) {
 
   while (!g_stop) {
     int64_t now = now_ms();
+    if (g_wake) {
+      g_wake = 0;
+      meter.wake_up();
+      if (options.verbose) complain("woken: answering from now on");
+    }
     if (hangup_at != 0 && now >= hangup_at) {
       if (!options.link.empty()) remove_link(options.link, terminal.device());
       terminal.hang_up();
@@ -191,7 +224,7 @@ int run(const Options& options, const std::string& program) {
     meter.tick(now);
     std::string due = meter.take_output(now);
     if (out.size() + due.size() <= kOutputCap) out += due;  // else nobody is reading
-    if (out.empty() || write_some(terminal.master(), out)) last_progress = now;
+    if (out.empty() || write_some(terminal.master(), out, record)) last_progress = now;
     if (!out.empty() && now - last_progress >= kStallMs) {
       // The program has gone away: what waits for it is stale.
       out.clear();

@@ -28,7 +28,7 @@ std::string upper_trimmed(const std::string& text) {
 }  // namespace
 
 Meter::Meter(const Options& options, LineSource& source, std::mt19937& random)
-    : options_(options), source_(source), random_(random) {}
+    : options_(options), source_(source), random_(random), answering_(!options.no_answer) {}
 
 bool Meter::chance(double probability) {
   return std::uniform_real_distribution<double>(0, 1)(random_) < probability;
@@ -62,7 +62,7 @@ void Meter::command(const std::string& text, int64_t now) {
   const std::string word = upper_trimmed(text);
   if (word.empty()) return;
   log.push_back(text);
-  if (options_.no_answer) return;  // not a meter: says nothing at all
+  if (!answering_) return;  // not a meter (yet): says nothing at all
   if (word == "*IDN?") {
     send(now + options_.delay_ms, options_.ident + kLineEnd + kAccepted);
   } else if (word == "FORMAT 2") {

@@ -30,6 +30,8 @@ class Meter {
   std::optional<int64_t> next_due() const;
 
   bool streaming() const { return streaming_; }
+  // A silent device (--no-answer) starts answering like a meter from now on.
+  void wake_up() { answering_ = true; }
   // Commands seen, for --verbose.
   std::deque<std::string> log;
 
@@ -48,6 +50,7 @@ class Meter {
   LineSource& source_;
   std::mt19937& random_;
   std::string command_;           // command bytes until CR or LF
+  bool answering_;                // false while the device stays silent
   bool streaming_ = false;
   int64_t next_reading_ = 0;
   int64_t lines_sent_ = 0;

@@ -52,6 +52,7 @@ std::string store_number(const std::string& text, double low, double high, doubl
 const ValueOption kValueOptions[] = {
     {"--link", [](Options& o, const std::string& v) { o.link = v; return std::string(); }},
     {"--ident", [](Options& o, const std::string& v) { o.ident = v; return std::string(); }},
+    {"--record", [](Options& o, const std::string& v) { o.record = v; return std::string(); }},
     {"--delay",
      [](Options& o, const std::string& v) {
        double ms = 0;
@@ -158,6 +159,7 @@ std::string usage_text(const std::string& program) {
          "  --once               send the file's lines once, then stay quiet\n"
          "  --stdin              send the lines read from standard input\n"
          "  --seed N             seed for values and junk (default: the clock)\n"
+         "  --record PATH        also write every byte sent to the monitor to PATH\n"
          "  -v, --verbose        report commands received on standard error\n"
          "  -h, --help           this text\n"
          "\n"
@@ -173,7 +175,8 @@ std::string usage_text(const std::string& program) {
          "  --noise-before-idn   leave junk and a stale identification waiting in the port\n"
          "                       before anyone asks\n"
          "\n"
-         "SIGINT or SIGTERM ends the simulator cleanly.\n";
+         "SIGINT or SIGTERM ends the simulator cleanly. SIGUSR1 makes a --no-answer\n"
+         "device start answering as a meter.\n";
 }
 
 }  // namespace dialwise::meter_sim

@@ -29,6 +29,7 @@ struct Options {
   bool noise_before_idn = false;                // junk waiting in the port before anyone asks
   bool verbose = false;                         // commands received, on standard error
   std::optional<uint32_t> seed;                 // for reproducible junk and values
+  std::string record;                           // every byte sent is also appended here
   bool help = false;
 };
 

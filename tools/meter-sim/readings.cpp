@@ -110,7 +110,7 @@ std::string junk_line(std::mt19937& random) {
   std::string junk;
   for (int n = length(random); static_cast<int>(junk.size()) < n;) {
     const int b = byte(random);
-    if (b == '\r' || b == '\n' || b == 0x11 || b == 0x13) continue;
+    if (b == '\r' || b == '\n') continue;
     if (junk.empty() && (b == '+' || b == '-')) continue;
     junk.push_back(static_cast<char>(b));
   }

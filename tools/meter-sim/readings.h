@@ -64,7 +64,8 @@ class QueuedLines final : public LineSource {
 std::vector<std::string> split_lines(const std::string& text);
 
 // A non-reading line: one of the meter's prompts or error texts, or random bytes.
-// Never begins with + or -, never holds CR, LF or the XON/XOFF bytes.
+// Never begins with + or -, never holds CR or LF; the XON and XOFF bytes (17, 19)
+// turn up like any other, as on a noisy line.
 std::string junk_line(std::mt19937& random);
 
 }  // namespace dialwise::meter_sim

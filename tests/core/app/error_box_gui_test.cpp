@@ -21,19 +21,6 @@ using std::chrono::seconds;
 const std::string kFixedTitleEnd = ") 45, 0, 1.6 D1.6";
 const std::string kCsvHeader = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
 
-// Takes the reading log's name for every second of the next two minutes: a directory
-// of that name stands where the program wants to create the file.
-void take_log_names(const std::string& directory) {
-  const time_t now = std::time(nullptr);
-  for (time_t t = now - 2; t <= now + 120; ++t) {
-    tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    std::filesystem::create_directory(directory + "/dialwise_" + stamp + ".log");
-  }
-}
-
 // A read-only file system mounted on a fresh folder, as long as it lives.
 class ReadOnlyMount {
  public:
@@ -83,7 +70,7 @@ TEST(ErrorBox, YesGoesOnWithoutTheLogThatCouldNotBeMade) {
   MeterSim sim({"--stdin", "--rate", "50"}, true);
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(program_in(dir.path(), sim.device()));
-  // Creating the reading log fails on the directory in its place.
+  // Creating the reading log fails: every name it may take is taken.
   answer_box(run, "Unhandled Error #53 - dialwise", "y", "error_box_log_53");
   const std::string fixed = "dialwise (" + sim.device() + kFixedTitleEnd;
   ASSERT_TRUE(wait_until([&] { return run.title() == fixed + " | "; }, [] {})) << run.title();

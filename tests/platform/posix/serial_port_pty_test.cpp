@@ -1,6 +1,6 @@
 // The real serial port on a pseudo-terminal that the test holds itself: port
-// names, line settings, transparent bytes, exclusivity, the bounded write and a
-// hung-up line.
+// names, line settings without flow control, transparent bytes (XON and XOFF too),
+// exclusivity, the bounded write and a hung-up line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -68,7 +68,8 @@ class PseudoTerminalPair {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 5;
     cfsetspeed(&t, B115200);
-    t.c_iflag = software_flow ? (t.c_iflag | IXON | IXOFF) : (t.c_iflag & ~(IXON | IXOFF));
+    t.c_iflag = software_flow ? (t.c_iflag | IXON | IXOFF | IXANY)
+                              : (t.c_iflag & ~(IXON | IXOFF | IXANY));
     return tcsetattr(observer, TCSANOW, &t) == 0;
   }
   // Waits until the port side sees the bytes written to the master.
@@ -99,7 +100,7 @@ class SerialPortPtyTest : public ::testing::Test {
   testing::FakeServices fake;
 };
 
-TEST_F(SerialPortPtyTest, OpenSetsTheMeterLineAndLeavesFlowControlAlone) {
+TEST_F(SerialPortPtyTest, OpenSetsTheMeterLineWithNoFlowControl) {
   for (const bool software_flow : {true, false}) {
     SCOPED_TRACE(software_flow ? "IXON on" : "IXON off");
     ASSERT_TRUE(pty.make_hostile(software_flow));
@@ -116,31 +117,58 @@ TEST_F(SerialPortPtyTest, OpenSetsTheMeterLineAndLeavesFlowControlAlone) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
     EXPECT_EQ(t.c_cc[VMIN], 0);
     EXPECT_EQ(t.c_cc[VTIME], 0);
-    EXPECT_EQ((t.c_iflag & (IXON | IXOFF)) != 0, software_flow);
+    // Whatever the terminal had: the meter uses no flow control.
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | IUTF8), 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
     port.close();
   }
 }
 
 TEST_F(SerialPortPtyTest, EveryByteValuePassesUnchangedBothWays) {
-  // No XON/XOFF, so those two bytes are data as well.
-  ASSERT_TRUE(pty.make_hostile(false));
-  ASSERT_EQ(port.open(pty.device), 0);
+  // A Linux terminal starts with XON/XOFF on; the port must not keep it, so the bytes
+  // 17 and 19 are data like the others.
+  for (const bool software_flow : {true, false}) {
+    SCOPED_TRACE(software_flow ? "IXON on before" : "IXON off before");
+    ASSERT_TRUE(pty.make_hostile(software_flow));
+    ASSERT_EQ(port.open(pty.device), 0);
 
-  std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  ASSERT_EQ(write(pty.master, all.data(), all.size()), 256);
-  PseudoTerminalPair::wait_until_pending(port, 256);
-  EXPECT_EQ(port.pending(), 256);
-  std::string received;
-  while (port.pending() > 0) {
-    unsigned char byte = 0;
-    ASSERT_EQ(port.read_byte(byte), 0);
-    received.push_back(static_cast<char>(byte));
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    ASSERT_EQ(write(pty.master, all.data(), all.size()), 256);
+    PseudoTerminalPair::wait_until_pending(port, 256);
+    EXPECT_EQ(port.pending(), 256);
+    std::string received;
+    while (port.pending() > 0) {
+      unsigned char byte = 0;
+      ASSERT_EQ(port.read_byte(byte), 0);
+      received.push_back(static_cast<char>(byte));
+    }
+    EXPECT_EQ(received, all);
+
+    for (const char byte : all) ASSERT_EQ(port.write_byte(static_cast<unsigned char>(byte)), 0);
+    EXPECT_EQ(pty.read_master(256), all);
+    port.close();
   }
-  EXPECT_EQ(received, all);
+}
 
-  for (const char byte : all) ASSERT_EQ(port.write_byte(static_cast<unsigned char>(byte)), 0);
-  EXPECT_EQ(pty.read_master(256), all);
+// A 19 (XOFF) from the meter is a byte like any other: it does not stop our output.
+// SER::SEND hands a command over as these single-byte writes; held back, each would
+// wait out its one-second bound and fail.
+TEST_F(SerialPortPtyTest, AReceivedXoffDoesNotHoldBackOurWrites) {
+  ASSERT_TRUE(pty.make_hostile(true));
+  ASSERT_EQ(port.open(pty.device), 0);
+  ASSERT_EQ(write(pty.master, "\x13", 1), 1);
+  PseudoTerminalPair::wait_until_pending(port, 1);
+
+  const std::string command = "*IDN?\r\n";
+  for (const char byte : command) {
+    EXPECT_EQ(port.write_byte(static_cast<unsigned char>(byte)), 0) << static_cast<int>(byte);
+  }
+  EXPECT_EQ(pty.read_master(command.size()), command);
+  unsigned char byte = 0;
+  ASSERT_EQ(port.pending(), 1);  // and the 19 itself is there to read
+  EXPECT_EQ(port.read_byte(byte), 0);
+  EXPECT_EQ(byte, 19);
 }
 
 TEST_F(SerialPortPtyTest, AReadWithNothingWaitingYieldsZeroAtOnce) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/base/version_record.h"
 #include "platform/win32/version_library.h"
@@ -106,6 +107,23 @@ TEST(Win32Process, AFileWithoutARecordGivesNothing) {
   // This test program has no version resource of its own.
   EXPECT_EQ(process().version_record(process().executable_path(), 1024), std::nullopt);
   fs::remove_all(scratch);
+}
+
+// Ctrl+Break in the console the program was started from is recorded, and wakes the
+// main thread from its wait for window messages; the program then ends normally.
+// Windows calls the handler on a thread of its own; so does the test (Wine makes no
+// console events).
+TEST(Win32Process, AConsoleCtrlBreakIsRecordedAndWakesTheWait) {
+  EXPECT_FALSE(process().end_requested());
+  install_console_end_handler();
+  MSG stale;
+  while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  std::thread console([] { EXPECT_TRUE(console_end_handler()(CTRL_BREAK_EVENT)); });
+  const DWORD woken = MsgWaitForMultipleObjectsEx(0, nullptr, 10000, QS_ALLINPUT, 0);
+  console.join();
+  EXPECT_EQ(woken, WAIT_OBJECT_0);
+  EXPECT_TRUE(process().end_requested());
 }
 
 }  // namespace

@@ -150,25 +150,34 @@ TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
   EXPECT_EQ(facility.client_height(), 192);
 }
 
-TEST_F(ScreenFacilityTest, ClosingTheWindowOrCtrlBreakEndsTheProgramFromEveryPoll) {
+// The close button, Ctrl+Break typed into the window, and Ctrl+C, SIGTERM or SIGHUP
+// (recorded by the platform) each end the program from every poll, through its normal end.
+TEST_F(ScreenFacilityTest, TheWindowOrASignalEndsTheProgramFromEveryPoll) {
   const std::pair<const char*, std::function<void()>> polls[] = {
       {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
       {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
       {"resized", [&] { facility.resized(); }},
       {"error box", [&] { raise_error(kPermissionDenied, "creating the reading log"); }},
   };
-  for (bool* flag : {&backend.close, &backend.ctrl_break}) {
+  for (const auto& [name, poll] : polls) {
+    backend.keys = {"a"};  // for key() and wait_key()
+    EXPECT_NO_THROW(poll()) << name;
+  }
+  for (bool* flag : {&backend.close, &backend.ctrl_break, &fake.process.ending}) {
     *flag = true;
     for (const auto& [name, poll] : polls) EXPECT_THROW(poll(), ProgramEnd) << name;
     *flag = false;
   }
 }
 
-TEST_F(ScreenFacilityTest, CloseDuringAPauseEndsItAtOnce) {
-  const int64_t start = fake.clock.ms;
-  backend.at_ms(start + 20, [&] { backend.close = true; });
-  EXPECT_THROW(facility.sleep(10), ProgramEnd);
-  EXPECT_EQ(fake.clock.ms - start, 20);
+TEST_F(ScreenFacilityTest, CloseOrASignalDuringAPauseEndsItAtOnce) {
+  for (bool* flag : {&backend.close, &fake.process.ending}) {
+    const int64_t start = fake.clock.ms;
+    backend.at_ms(start + 20, [flag] { *flag = true; });
+    EXPECT_THROW(facility.sleep(10), ProgramEnd);
+    EXPECT_EQ(fake.clock.ms - start, 20);
+    *flag = false;
+  }
 }
 
 TEST_F(ScreenFacilityTest, SleepWaitsInTheWindowSystemAndWakesOnlyForItsEvents) {

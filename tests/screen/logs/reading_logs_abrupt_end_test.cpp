@@ -1,5 +1,6 @@
 // The reading logs when the program is stopped at any moment (every prefix of its
-// writes must leave whole lines), and when the disk is full for real (/dev/full).
+// writes must leave whole lines), and when the disk takes no byte more, for real (a
+// file-size limit of 0: the kernel refuses every write).
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "tests/support/fake_error_box.h"
 #include "platform/posix/posix_services.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/file_size_limit.h"
 
 namespace dialwise {
 namespace {
@@ -64,23 +66,24 @@ TEST_F(ReadingLogsEndTest, StoppedAfterAnyWriteBothFilesHoldWholeLines) {
   EXPECT_EQ(on_disk[kLog].size(), 2 * 58u);
 }
 
-// The real files on a device that is always full: every write fails with 75 and the
-// program goes on (Yes); the record counter still advances.
-TEST_F(ReadingLogsEndTest, OnARealFullDeviceEveryWriteAsksWith75) {
+// The real files when no byte fits any more: every write fails with 75 and the program
+// goes on (Yes); the record counter still advances.
+TEST_F(ReadingLogsEndTest, OnARealFullDiskEveryWriteAsksWith75) {
   fake.use_files(&platform::posix::posix_files());
   char pattern[] = "/tmp/dialwise_full_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path dir = pattern;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
-  // Both log names lead to /dev/full: creating works, writing finds no room.
-  std::filesystem::create_symlink("/dev/full", dir / kLog);
-  std::filesystem::create_symlink("/dev/full", dir / kCsv);
 
-  open_reading_logs();
-  reading("+1.2345", "mV", "+50.000", "Hz");
-  write_log_records();
-  write_log_records();
+  {
+    // Creating works, writing finds no room.
+    const testing::FileSizeLimit full(0);
+    open_reading_logs();
+    reading("+1.2345", "mV", "+50.000", "Hz");
+    write_log_records();
+    write_log_records();
+  }
   close_reading_logs();
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
-// The reading log and the CSV file: names, exact bytes, one write per piece, and
-// what the error report sees when a file can't be created or written.
+// The reading log and the CSV file: names (numbered when taken, never emptied), exact
+// bytes, one write per piece, what the error report sees when a file can't be created
+// or written, and a line that filled the disk halfway never written twice.
 #include "screen/logs/reading_logs.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include "core/base/app_state.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"  // a full disk, made with a file-size limit
+#endif
 #include "tests/support/reading.h"
 #include "tests/support/system_services.h"
 #include "tests/support/test_files.h"
@@ -177,6 +181,86 @@ TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
   EXPECT_NE(csv().find(" 3 ,12-13-2025"), std::string::npos);
 }
 
+TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> existing;  // files another monitor (or the user) left
+    std::string log;                    // the names our pair gets
+    std::string csv;
+  };
+  const std::string stamp = "meter45_20251213_154502";
+  const Case cases[] = {
+      {"no collision: the names of old", {}, kLog, kCsv},
+      {"a monitor of the same second", {kLog, kCsv}, stamp + "_2.log", stamp + "_2.csv"},
+      {"two of them", {kLog, kCsv, stamp + "_2.log", stamp + "_2.csv"}, stamp + "_3.log",
+       stamp + "_3.csv"},
+      {"a stray log of that name", {kLog}, stamp + "_2.log", stamp + "_2.csv"},
+      {"a stray CSV file of that name", {kCsv}, kLog, stamp + "_2.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_program_state();
+    fake.files.contents.clear();
+    for (const std::string& name : c.existing) fake.files.contents[name] = "theirs\r\n";
+    open_reading_logs();
+    set_reading("+1.2345", "mV", "DC", "", "", "");
+    write_log_records();
+    EXPECT_TRUE(error_titles().empty());
+    for (const std::string& name : c.existing) EXPECT_EQ(fake.files.contents[name], "theirs\r\n");
+    EXPECT_EQ(fake.files.contents[c.log].size(), 58u);
+    EXPECT_EQ(fake.files.contents[c.csv].rfind(kHeader, 0), 0u);
+    close_reading_logs();
+  }
+}
+
+TEST_F(ReadingLogsTest, WhenEveryNameIsTakenCreatingFailsWith53) {
+  for (int n = 1; n <= 100; ++n) {
+    fake.files.contents["meter45_20251213_154502" + (n > 1 ? "_" + std::to_string(n) : "") +
+                        ".log"] = "";
+  }
+  open_reading_logs();
+  ASSERT_FALSE(error_titles().empty());
+  EXPECT_EQ(error_titles()[0], "Unhandled Error #53 - meter45");
+  EXPECT_NE(box.box.messages[0].find(std::string("Creating the reading log ") + kLog),
+            std::string::npos);
+}
+
+// The log line goes in one write; when the disk fills in its middle, only what did not
+// reach the file is written on the retry, whatever the user did meanwhile.
+TEST_F(ReadingLogsTest, ALineThatFilledTheDiskHalfwayNeverGetsAByteTwice) {
+  const std::string start = "12-13-2025 15:45:02  ";
+  const std::string values = "+1.2345 mV" + spaces(6 + 3) + spaces(16) + "\r\n";
+  const std::string line = start + values;
+  struct Case {
+    size_t taken;          // bytes of the line that reached the file before it filled up
+    std::string expected;  // the log after the retry
+  };
+  // The first half's rest is skipped (the design's two writes); the second half is
+  // completed from where it stopped.
+  const Case cases[] = {
+      {0, values},
+      {10, line.substr(0, 10) + values},
+      {start.size(), line},
+      {30, line},
+      {line.size() - 1, line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    reset_program_state();
+    fake.files.contents.clear();
+    box.box.titles.clear();
+    open_reading_logs();
+    set_reading("+1.2345", "mV", "DC", "", "", "");
+    fake.files.write_results = {75};
+    fake.files.failed_write_takes = {c.taken};
+    write_log_records();
+    EXPECT_EQ(log(), c.expected);
+    EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
+    EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+    close_reading_logs();
+  }
+}
+
 TEST_F(ReadingLogsTest, DecliningTheErrorReportEndsTheProgram) {
   fake.files.create_errors[kLog] = 53;
   box.box.answers = {false};
@@ -234,12 +318,43 @@ TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
   EXPECT_EQ(names, (std::vector<std::string>{kCsv, kLog}));
 }
 
-TEST_F(RealReadingLogsTest, OpeningEmptiesAnOldFileOfTheSameName) {
-  { std::ofstream(kLog) << "old contents that must go\r\n"; }
+// Two monitors started in the same second in one directory: the second one's pair is
+// numbered, and the first one's files keep every byte.
+TEST_F(RealReadingLogsTest, TheLogsOfAMonitorStartedInTheSameSecondAreKept) {
+  const std::string theirs_log = "12-13-2025 15:45:02  +9.9999 V" + spaces(6 + 3 + 16) + "\r\n";
+  const std::string theirs_csv = std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+9.9999,V,,\r\n";
+  { std::ofstream(kLog, std::ios::binary) << theirs_log; }
+  { std::ofstream(kCsv, std::ios::binary) << theirs_csv; }
   open_reading_logs();
-  EXPECT_EQ(read(kLog), "");
-  EXPECT_EQ(read(kCsv), kHeader);
+  set_reading("+1.2345", "mV", "", "", "", "");
+  write_log_records();
+  EXPECT_TRUE(error_titles().empty());
+  EXPECT_EQ(read(kLog), theirs_log);
+  EXPECT_EQ(read(kCsv), theirs_csv);
+  EXPECT_EQ(read("meter45_20251213_154502_2.log"),
+            "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3 + 16) + "\r\n");
+  EXPECT_EQ(read("meter45_20251213_154502_2.csv"),
+            std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
 }
+
+#ifndef _WIN32
+// A real disk that fills in the middle of a log line (a file-size limit) and is freed
+// while the error box is up: the file holds the line once, whole.
+TEST_F(RealReadingLogsTest, ADiskFreedWhileTheBoxIsUpGetsTheLineOnce) {
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
+  const std::string line =
+      "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + "+0.0000 Hz" + spaces(6) + "\r\n";
+  {
+    testing::FileSizeLimit disk(30);  // room for 30 bytes of the line
+    box.box.while_asking = [&] { disk.raise_to(RLIM_INFINITY); };
+    write_log_records();
+  }
+  EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
+  EXPECT_EQ(read(kLog), line);
+  EXPECT_EQ(read(kCsv), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace dialwise

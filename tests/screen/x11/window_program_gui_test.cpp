@@ -23,19 +23,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Takes the reading log's name for every second of the next two minutes: a directory
-// of that name stands where the program wants to create the file, so it asks.
-void take_log_names(const std::string& directory) {
-  const time_t now = std::time(nullptr);
-  for (time_t t = now - 2; t <= now + 120; ++t) {
-    tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    std::filesystem::create_directory(directory + "/dialwise_" + stamp + ".log");
-  }
-}
-
 std::string local_time_text() {
   const time_t now = std::time(nullptr);
   tm local{};

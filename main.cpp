@@ -1,20 +1,60 @@
 // dialwise: a desktop monitor for bench digital multimeters. The one place that names
 // the operating system's services and the window backend: it installs them and runs
-// the program.
+// the program. Windows and Linux differ only in the block below, in which set is named.
+#include <memory>
 #include <optional>
 
 #include "core/app/answers.h"
 #include "core/app/program.h"
+
+#ifdef _WIN32
+#include "platform/win32/win32_services.h"
+#include "screen/win32/message_boxes.h"
+#include "screen/win32/win32_backend.h"
+
+namespace dialwise {
+using SystemBackend = Win32Backend;
+// Windows hands the program its command line as one text (GetCommandLineA).
+platform::Services system_services(int, char**) {
+  platform::Services services = platform::win32::win32_services();
+  platform::win32::install_console_end_handler();
+  return services;
+}
+// A program started from its icon has no console: it answers in a message box,
+// unless its output was redirected to a file or a pipe that takes the text.
+struct WindowsAnswers final : AnswerOutput {
+  bool show(const std::string& text) override {
+    if (!platform::win32::standard_output_connected()) return box.show(text);
+    return FirstThatTakesIt(standard_output, box).show(text);
+  }
+  StandardOutput standard_output;
+  WindowlessMessageBoxes boxes;
+  MessageBoxOutput box{boxes};
+};
+std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<WindowsAnswers>(); }
+}  // namespace dialwise
+#else
 #include "platform/posix/posix_services.h"
 #include "screen/x11/x11_backend.h"
 
+namespace dialwise {
+using SystemBackend = X11Backend;
+platform::Services system_services(int argc, char** argv) {
+  platform::Services services = platform::posix::posix_services(argc, argv);
+  platform::posix::install_ending_signals();
+  return services;
+}
+std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<StandardOutput>(); }
+}  // namespace dialwise
+#endif
+
 int main(int argc, char** argv) {
   using namespace dialwise;
-  platform::install_services(platform::posix::posix_services(argc, argv));
-  platform::posix::install_ending_signals();
+  platform::install_services(system_services(argc, argv));
   // --help, --version and --list-ports are answered before any window exists.
-  StandardOutput standard_output;
-  if (const std::optional<int> exit_code = answer_command_line(standard_output)) return *exit_code;
-  X11Backend backend;
+  if (const std::optional<int> exit_code = answer_command_line(*answer_output())) {
+    return *exit_code;
+  }
+  SystemBackend backend;
   return main_program(backend);
 }

@@ -13,7 +13,7 @@ add_custom_command(
 add_custom_target(unit_font ALL DEPENDS ${DIALWISE_UNIT_FONT})
 add_dependencies(dialwise unit_font)
 
-install(FILES ${DIALWISE_UNIT_FONT} DESTINATION lib/dialwise)
+install(FILES ${DIALWISE_UNIT_FONT} DESTINATION ${DIALWISE_PROGRAM_DIR})
 
 # A sheet of the font for a human eye: cmake --build build --target unit_font_preview
 add_custom_target(unit_font_preview

@@ -1,6 +1,7 @@
 # The executable's version record, generated at build time from the project version
 # and linked into `dialwise` in a section of its own. The raw record is also left in
-# the build tree (version_record/version_record.bin) for the tests.
+# the build tree (version_record/version_record.bin) for the tests; the Windows build
+# makes it for them too, though its executable carries windres' record instead.
 
 set(version_record_dir ${PROJECT_BINARY_DIR}/version_record)
 set(version_record_bin ${version_record_dir}/version_record.bin)
@@ -21,5 +22,7 @@ add_custom_command(
   COMMENT "Generating the version record ${PROJECT_VERSION}"
   VERBATIM)
 
-target_sources(dialwise PRIVATE ${version_record_cpp})
+if(NOT WIN32)
+  target_sources(dialwise PRIVATE ${version_record_cpp})
+endif()
 add_custom_target(version_record DEPENDS ${version_record_bin} ${version_record_cpp})

@@ -15,6 +15,13 @@ enum class DeviceAccess {
   kMissing,   // there is no such device
 };
 
+// How the system names its serial ports, which decides what the help text and an
+// empty port list tell the user.
+enum class PortNaming {
+  kDevicePaths,  // Linux: device paths, and COMn standing for one (/dev/ttyS<n-1>)
+  kComNames,     // Windows: COM1 to COM255, the names the system gives its ports
+};
+
 struct SerialDevice {
   std::string path;         // "/dev/ttyUSB0"
   std::string stable_name;  // "/dev/serial/by-id/usb-FTDI_..." (empty when there is none)
@@ -31,6 +38,7 @@ class SerialDevices {
   virtual std::vector<std::string> candidates() = 0;
   // What the system says about the device at this path (any path, listed or not).
   virtual SerialDevice describe(const std::string& path) = 0;
+  virtual PortNaming naming() = 0;
 };
 
 }  // namespace dialwise::platform

@@ -23,6 +23,25 @@ constexpr Prefix kPrefixes[] = {
 };
 constexpr int kSignificant = 5;
 
+// Exact powers of ten (every one up to 1e22 is a double without rounding): scaling by
+// them rounds once, where pow() of a negative exponent may be off by a bit on some
+// systems and turn 100 into 99.999999999999.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
+double scaled_by(double value, int power) {
+  return power < 0 ? value * kPowersOfTen[-power] : value / kPowersOfTen[power];
+}
+
+// Digits before the point of a size of 0 to 999.99... once rounded to five
+// significant digits: 9.99996 shows as 10.000, so it has two.
+int digits_before_point(double size) {
+  int before = size < 10 ? 1 : size < 100 ? 2 : 3;
+  const int decimals = std::max(0, kSignificant - before);
+  const double rounded = std::round(size * kPowersOfTen[decimals]) / kPowersOfTen[decimals];
+  if (before < 3 && rounded >= kPowersOfTen[before]) ++before;
+  return before;
+}
+
 }  // namespace
 
 std::string engineering_text(double value, const std::string& unit) {
@@ -38,13 +57,12 @@ std::string engineering_text(double value, const std::string& unit) {
   char digits[64];
   char* end = digits;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const double scaled = value / std::pow(10.0, power);
+    const double scaled = scaled_by(value, power);
     const double scaled_size = std::fabs(scaled);
-    const int before_point = scaled_size < 10 ? 1 : scaled_size < 100 ? 2 : 3;
-    const int decimals = std::max(0, kSignificant - before_point);
+    const int decimals = std::max(0, kSignificant - digits_before_point(scaled_size));
     end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, decimals).ptr;
     // 999.996 rounds to 1000.0: one prefix up, once.
-    const double shown = std::round(scaled_size * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+    const double shown = std::round(scaled_size * kPowersOfTen[decimals]) / kPowersOfTen[decimals];
     if (shown < 1000 || power >= kPrefixes[std::size(kPrefixes) - 1].power) break;
     power += 3;
   }

@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/app/command_line.h"
 #include "core/app/long_options.h"
 #include "core/app/port_list.h"
 #include "core/base/product.h"
 #include "core/identity/identity.h"
+#include "platform/services.h"
 
 namespace dialwise {
 namespace {
@@ -24,12 +26,26 @@ constexpr const char* kMoreHelp[] = {
     "         --help       = Show this help and exit",
     "         --version    = Show the version and exit",
     "",
-    " com# is COM1 to COM255 or a device path such as /dev/ttyUSB0; COMn is",
-    " /dev/ttyS<n-1> unless the environment variable COMn names a device.",
-    " --find and --list-ports take the ports in DIALWISE_PORTS (device paths",
-    " separated by colons) first, then /dev/ttyS* with a UART, /dev/ttyUSB*",
-    " and /dev/ttyACM*. Esc or closing the window ends the program.",
-    " Full manual: man dialwise",
+};
+
+// The notes on the ports, as the system names them.
+struct PortNotes {
+  platform::PortNaming naming;
+  std::vector<const char*> lines;
+};
+const PortNotes kPortNotes[] = {
+    {platform::PortNaming::kDevicePaths,
+     {" com# is COM1 to COM255 or a device path such as /dev/ttyUSB0; COMn is",
+      " /dev/ttyS<n-1> unless the environment variable COMn names a device.",
+      " --find and --list-ports take the ports in DIALWISE_PORTS (device paths",
+      " separated by colons) first, then /dev/ttyS* with a UART, /dev/ttyUSB*",
+      " and /dev/ttyACM*. Esc or closing the window ends the program.",
+      " Full manual: man dialwise"}},
+    {platform::PortNaming::kComNames,
+     {" com# is COM1 to COM255, the name Windows gives the port (Device Manager",
+      " shows it under Ports). --find and --list-ports take the ports in",
+      " DIALWISE_PORTS (names separated by colons) first, then the COM ports",
+      " Windows lists. Esc or closing the window ends the program."}},
 };
 
 // A help line with "{}" standing for the program's name.
@@ -63,10 +79,20 @@ bool StandardOutput::show(const std::string& text) {
   return written;
 }
 
+bool MessageBoxOutput::show(const std::string& text) {
+  box_.show_message(APPNAME(), text);
+  return true;
+}
+
 std::string help_text() {
   std::string text;
   for (const std::string& line : usage_lines()) text += line + "\n";
   for (const char* line : kMoreHelp) text += with_name(line) + "\n";
+  const platform::PortNaming naming = platform::serial_devices().naming();
+  for (const PortNotes& notes : kPortNotes) {
+    if (notes.naming != naming) continue;
+    for (const char* line : notes.lines) text += std::string(line) + "\n";
+  }
   return text;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/identity/error_report.h"
+
 namespace dialwise {
 
 // Where an answer goes. show() returns false when the text could not be delivered.
@@ -19,6 +21,29 @@ class AnswerOutput {
 class StandardOutput final : public AnswerOutput {
  public:
   bool show(const std::string& text) override;
+};
+
+// A message box titled with the program's name, for a program that has no terminal
+// to write to (a Windows program started from its icon).
+class MessageBoxOutput final : public AnswerOutput {
+ public:
+  explicit MessageBoxOutput(ErrorBox& box) : box_(box) {}
+  bool show(const std::string& text) override;
+
+ private:
+  ErrorBox& box_;
+};
+
+// The first of two places that takes the text: standard output, say, and a message
+// box when standard output leads nowhere.
+class FirstThatTakesIt final : public AnswerOutput {
+ public:
+  FirstThatTakesIt(AnswerOutput& first, AnswerOutput& second) : first_(first), second_(second) {}
+  bool show(const std::string& text) override { return first_.show(text) || second_.show(text); }
+
+ private:
+  AnswerOutput& first_;
+  AnswerOutput& second_;
 };
 
 // The usage screen's lines, then the long options and a few notes.

@@ -28,6 +28,23 @@ const char* access_text(platform::DeviceAccess access) {
   return "";
 }
 
+// Where the system's own search looks, as the system names its ports.
+struct SearchedPlaces {
+  platform::PortNaming naming;
+  const char* text;
+};
+constexpr SearchedPlaces kSearchedPlaces[] = {
+    {platform::PortNaming::kDevicePaths, "/dev/ttyS* with a UART, /dev/ttyUSB*, /dev/ttyACM*"},
+    {platform::PortNaming::kComNames, "the COM ports Windows lists"},
+};
+
+const char* searched_places(platform::PortNaming naming) {
+  for (const SearchedPlaces& places : kSearchedPlaces) {
+    if (places.naming == naming) return places.text;
+  }
+  return "";
+}
+
 void add_once(std::vector<std::string>& ports, const std::string& port) {
   if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
 }
@@ -60,10 +77,11 @@ std::vector<std::string> candidate_ports() {
   return ports;
 }
 
-std::string port_list_text(const std::vector<platform::SerialDevice>& devices) {
+std::string port_list_text(const std::vector<platform::SerialDevice>& devices,
+                           platform::PortNaming naming) {
   if (devices.empty()) {
-    return "No serial ports found (looked for /dev/ttyS* with a UART, /dev/ttyUSB*, "
-           "/dev/ttyACM* and the ports in " + std::string(kPortsVariable) + ").\n";
+    return "No serial ports found (looked for " + std::string(searched_places(naming)) +
+           " and the ports in " + std::string(kPortsVariable) + ").\n";
   }
   std::string text;
   for (const platform::SerialDevice& device : devices) {
@@ -82,7 +100,7 @@ std::string port_list_now() {
   for (const std::string& port : candidate_ports()) {
     devices.push_back(platform::serial_devices().describe(port));
   }
-  return port_list_text(devices);
+  return port_list_text(devices, platform::serial_devices().naming());
 }
 
 }  // namespace dialwise

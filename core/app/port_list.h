@@ -21,8 +21,10 @@ std::vector<std::string> ports_from_list(std::string_view text);
 std::vector<std::string> candidate_ports();
 
 // One line per device: the path, its stable name, the USB adapter and whether the
-// user may open it; a single plain line when there is none.
-std::string port_list_text(const std::vector<platform::SerialDevice>& devices);
+// user may open it; a single plain line, saying where the system looked, when there
+// is none.
+std::string port_list_text(const std::vector<platform::SerialDevice>& devices,
+                           platform::PortNaming naming);
 
 // The list of the candidate ports as the system describes them now. Opens nothing.
 std::string port_list_now();

@@ -85,6 +85,8 @@ class SysfsSerialDevices final : public SerialDevices {
     return paths;
   }
 
+  PortNaming naming() override { return PortNaming::kDevicePaths; }
+
   SerialDevice describe(const std::string& path) override {
     SerialDevice device;
     device.path = path;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/base/errors.h"
+#include "platform/port_names.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/errno_numbers.h"
 
@@ -23,19 +24,6 @@ namespace dialwise::platform::posix {
 namespace {
 
 constexpr int kWriteTimeoutMs = 1000;
-
-// "COMn" with n 1..255 written without a leading zero; nullopt for any other name.
-std::optional<int> com_port_number(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return std::nullopt;
-  if (name[3] == '0') return std::nullopt;
-  int number = 0;
-  for (size_t i = 3; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return std::nullopt;
-    number = number * 10 + (name[i] - '0');
-  }
-  if (number < 1 || number > 255) return std::nullopt;
-  return number;
-}
 
 // The device behind a port name: a /dev/ path as typed; COMn from the environment
 // variable of the same name when it is set (COM3=/dev/ttyUSB0), else the n-th

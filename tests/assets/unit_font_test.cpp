@@ -245,11 +245,13 @@ TEST_F(UnitFont, DecimalPointSitsClearBetweenItsDigitsOnTheBaseline) {
 
 // The build writes the same bytes every time.
 TEST(UnitFontBuild, TheScriptWritesTheSameBytesEveryTime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the build's scripts run on the build machine, not under Windows";
+#endif
   const std::string python = "/usr/bin/python3";
   if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python;
-  std::string pattern = (std::filesystem::temp_directory_path() / "unit_font_test_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path dir = pattern;
+  const std::filesystem::path dir = testing::make_scratch_directory("unit_font_test");
+  ASSERT_FALSE(dir.empty());
   const std::string script = std::string(DIALWISE_SOURCE_DIR) + "/assets/make_unit_font.py";
   std::vector<std::string> copies;
   for (const char* name : {"first.ttf", "second.ttf"}) {

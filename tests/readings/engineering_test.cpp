@@ -23,6 +23,8 @@ TEST(EngineeringText, PrefixAndFiveDigits) {
       {0.0001, "A", "100.00 \xE6" "A"},
       {0.99999, "V", "999.99 mV"},
       {0.999996, "V", "1.0000 V"},  // rounds up into the next prefix
+      {9.99996, "V", "10.000 V"},   // rounds up to one more digit before the point
+      {-99.9996, "V", "-100.00 V"},
       {1e9, "\xEA", "1.0000 G\xEA"},
       {0, "V", "0.0000 V"},
       {2.9e-4, "V", "290.00 \xE6V"},

@@ -13,6 +13,7 @@ namespace dialwise::testing {
 class FakeSerialDevices final : public platform::SerialDevices {
  public:
   std::vector<std::string> candidates() override { return found; }
+  platform::PortNaming naming() override { return port_naming; }
   platform::SerialDevice describe(const std::string& path) override {
     described.push_back(path);
     const auto known = devices.find(path);
@@ -34,6 +35,7 @@ class FakeSerialDevices final : public platform::SerialDevices {
   std::vector<std::string> found;                         // what candidates() gives
   std::map<std::string, platform::SerialDevice> devices;  // what describe() knows
   std::vector<std::string> described;                     // every path asked about
+  platform::PortNaming port_naming = platform::PortNaming::kDevicePaths;
 };
 
 }  // namespace dialwise::testing

@@ -10,6 +10,7 @@
 
 #include "core/app/command_line.h"
 #include "core/app/port_list.h"
+#include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
@@ -67,6 +68,28 @@ TEST_F(Answers, HelpHoldsTheUsageScreensLinesThenTheLongOptions) {
   for (const std::string& line : help) EXPECT_LE(line.size(), 79u) << line;
 }
 
+// Windows names its ports COM1 to COM255 and has no device paths or manual pages:
+// the notes after the options say what holds there.
+TEST_F(Answers, HelpNotesFollowHowTheSystemNamesItsPorts) {
+  const struct {
+    platform::PortNaming naming;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {platform::PortNaming::kDevicePaths, {"/dev/ttyUSB0", "/dev/ttyS<n-1>", "man dialwise"}, {"Windows"}},
+      {platform::PortNaming::kComNames, {"Device Manager", "COM1 to COM255, the name Windows"},
+       {"/dev/", "man dialwise"}},
+  };
+  for (const auto& c : cases) {
+    fake.devices.port_naming = c.naming;
+    const std::string help = help_text();
+    for (const char* part : c.present) EXPECT_NE(help.find(part), std::string::npos) << part;
+    for (const char* part : c.absent) EXPECT_EQ(help.find(part), std::string::npos) << part;
+    EXPECT_NE(help.find("DIALWISE_PORTS"), std::string::npos);
+    EXPECT_NE(help.find("Esc or closing the window ends the program."), std::string::npos);
+    for (const std::string& line : lines_of(help)) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
 TEST_F(Answers, VersionIsTheProgramsNameAndTheVersionInItsRecord) {
   std::string record = testing::read_file(DIALWISE_BUILD_DIR "/version_record/version_record.bin");
   ASSERT_GT(record.size(), 56u);
@@ -121,6 +144,27 @@ TEST_F(Answers, AnAnswerThatCannotBeDeliveredEndsWithExitCode1) {
   RecordingOutput output;
   output.delivers = false;
   EXPECT_EQ(answer_command_line(output), 1);
+}
+
+// A program without a terminal (Windows, started from its icon) answers in a box
+// titled with its name; a first place that does not take the text passes it on.
+TEST_F(Answers, AnAnswerGoesToTheFirstPlaceThatTakesItAndABoxTakesItAll) {
+  command_line("--version");
+  testing::FakeErrorBox box;
+  MessageBoxOutput box_output(box);
+  RecordingOutput refusing;
+  refusing.delivers = false;
+  FirstThatTakesIt output(refusing, box_output);
+  EXPECT_EQ(answer_command_line(output), 0);
+  ASSERT_EQ(refusing.shown.size(), 1u);
+  EXPECT_EQ(box.titles, std::vector<std::string>{"dialwise"});
+  EXPECT_EQ(box.messages, std::vector<std::string>{refusing.shown[0]});
+
+  RecordingOutput taking;
+  FirstThatTakesIt first_takes(taking, box_output);
+  EXPECT_EQ(answer_command_line(first_takes), 0);
+  EXPECT_EQ(taking.shown.size(), 1u);
+  EXPECT_EQ(box.messages.size(), 1u);  // the box was not asked again
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(PortListText, OneLinePerDeviceWithWhatIsKnownOfIt) {
   const std::vector<SerialDevice> devices = {
       device("/dev/ttyS0", DeviceAccess::kMayOpen), adapter, modem,
       device("/dev/pts/9", DeviceAccess::kMissing)};
-  EXPECT_EQ(port_list_text(devices),
+  EXPECT_EQ(port_list_text(devices, platform::PortNaming::kDevicePaths),
             "/dev/ttyS0  can be opened\n"
             "/dev/ttyUSB0  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3-if00-port0  "
             "USB 0403:6001 FTDI FT232R USB UART  can be opened\n"
@@ -68,10 +68,19 @@ TEST(PortListText, OneLinePerDeviceWithWhatIsKnownOfIt) {
             "/dev/pts/9  no such device\n");
 }
 
-TEST(PortListText, NoDeviceSaysSoPlainly) {
-  const std::string text = port_list_text({});
-  EXPECT_EQ(text.rfind("No serial ports found", 0), 0u) << text;
-  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
+TEST(PortListText, NoDeviceSaysSoPlainlyAndWhereTheSystemLooked) {
+  const struct {
+    platform::PortNaming naming;
+    const char* places;
+  } cases[] = {
+      {platform::PortNaming::kDevicePaths, "/dev/ttyS* with a UART, /dev/ttyUSB*, /dev/ttyACM*"},
+      {platform::PortNaming::kComNames, "the COM ports Windows lists"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = port_list_text({}, c.naming);
+    EXPECT_EQ(text, std::string("No serial ports found (looked for ") + c.places +
+                        " and the ports in DIALWISE_PORTS).\n");
+  }
 }
 
 TEST(PortListNow, DescribesEveryCandidateAndOpensNothing) {

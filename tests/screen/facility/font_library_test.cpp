@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/base/cp437.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise {
 namespace {
@@ -301,9 +302,9 @@ TEST(FontLibrary, RedrawingRendersNoGlyphAgain) {
 
 TEST(FontLibrary, UnreadableOrForeignFilesGiveNoHandle) {
   namespace fs = std::filesystem;
-  char pattern[] = "/tmp/dialwise_fonts_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const std::string scratch = testing::make_scratch_directory("dialwise_fonts");
+  ASSERT_FALSE(scratch.empty());
+  const fs::path dir = scratch;
   auto write = [&](const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
     return (dir / name).string();

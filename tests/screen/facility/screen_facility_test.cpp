@@ -13,6 +13,7 @@
 #include "screen/facility/picture.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise {
 namespace {
@@ -449,9 +450,8 @@ class FontFolders : public ScreenFacilityTest {
  protected:
   void SetUp() override {
     ScreenFacilityTest::SetUp();
-    char pattern[] = "/tmp/dialwise_fontdirs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = testing::make_scratch_directory("dialwise_fontdirs");
+    ASSERT_FALSE(root.empty());
   }
   void TearDown() override {
     fs::remove_all(root);

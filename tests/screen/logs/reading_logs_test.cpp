@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "core/base/app_state.h"
-#include "platform/posix/posix_services.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
-#include "tests/support/file_size_limit.h"
+#ifndef _WIN32
+#include "tests/support/file_size_limit.h"  // a full disk, made with a file-size limit
+#endif
 #include "tests/support/reading.h"
+#include "tests/support/system_services.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise {
 namespace {
@@ -269,10 +272,9 @@ class RealReadingLogsTest : public ReadingLogsTest {
  protected:
   void SetUp() override {
     ReadingLogsTest::SetUp();
-    fake.use_files(&platform::posix::posix_files());
-    char pattern[] = "/tmp/dialwise_logs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    fake.use_files(&testing::system_files());
+    dir_ = testing::make_scratch_directory("dialwise_logs");
+    ASSERT_FALSE(dir_.empty());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
@@ -310,7 +312,7 @@ TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
   EXPECT_EQ(read(kCsv), expected_csv);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{kCsv, kLog}));
@@ -335,6 +337,7 @@ TEST_F(RealReadingLogsTest, TheLogsOfAMonitorStartedInTheSameSecondAreKept) {
             std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
 }
 
+#ifndef _WIN32
 // A real disk that fills in the middle of a log line (a file-size limit) and is freed
 // while the error box is up: the file holds the line once, whole.
 TEST_F(RealReadingLogsTest, ADiskFreedWhileTheBoxIsUpGetsTheLineOnce) {
@@ -351,6 +354,7 @@ TEST_F(RealReadingLogsTest, ADiskFreedWhileTheBoxIsUpGetsTheLineOnce) {
   EXPECT_EQ(read(kLog), line);
   EXPECT_EQ(read(kCsv), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace dialwise

@@ -1,0 +1,147 @@
+// The real sockets on Windows: IPv4 TCP through Winsock 2, every socket switched to
+// non-blocking with ioctlsocket(FIONBIO), so nothing here ever waits. A SOCKET is a
+// pointer-sized number; the program's handle is a small number from a table.
+#include "platform/win32/win32_services.h"
+
+#include <winsock2.h>
+
+#include <algorithm>
+
+#include "platform/win32/handle_table.h"
+
+namespace dialwise::platform::win32 {
+namespace {
+
+bool set_non_blocking(SOCKET s) {
+  u_long non_blocking = 1;
+  return ioctlsocket(s, FIONBIO, &non_blocking) == 0;
+}
+
+class WinsockSockets final : public Sockets {
+ public:
+  int open_listener(int port) override {
+    if (port < 1 || port > 65535) return 0;
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return 0;
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<u_short>(port));
+    // No socket option: a port that another program holds must fail here, and the
+    // main loop simply tries again on its next pass.
+    const bool listening =
+        ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(s, SOMAXCONN) == 0 && set_non_blocking(s);
+    if (!listening) {
+      ::closesocket(s);
+      return 0;
+    }
+    return handle_for(s);
+  }
+
+  int accept(int listener) override {
+    const std::optional<SOCKET> listening = sockets_.find(listener);
+    if (!listening) return 0;
+    const SOCKET s = ::accept(*listening, nullptr, nullptr);
+    // Nothing pending (WSAEWOULDBLOCK), or a connection that died in the backlog.
+    if (s == INVALID_SOCKET) return 0;
+    if (!set_non_blocking(s)) {
+      ::closesocket(s);
+      return 0;
+    }
+    return handle_for(s);
+  }
+
+  std::string read_available(int connection) override {
+    std::string bytes;
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) return bytes;
+    char buffer[16384];
+    // One read takes at most kMaxRequestBytes: a client that keeps sending must not
+    // hold the loop or fill memory.
+    while (bytes.size() < kMaxRequestBytes) {
+      const int room = static_cast<int>(std::min(sizeof buffer, kMaxRequestBytes - bytes.size()));
+      const int got = ::recv(*s, buffer, room, 0);
+      if (got <= 0) break;  // end of stream, nothing more for now, or a failed connection
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+
+  void write_all(int connection, const std::string& bytes) override {
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) return;
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - sent, 1 << 30));
+      const int put = ::send(*s, bytes.data() + sent, chunk, 0);
+      // Peer gone, or the send buffer is full: the socket never waits, so the rest of
+      // the response is dropped.
+      if (put <= 0) return;
+      sent += static_cast<size_t>(put);
+    }
+  }
+
+  Received receive(int connection, size_t max_bytes) override {
+    Received received;
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) {
+      received.ended = true;
+      return received;
+    }
+    char buffer[16384];
+    while (received.bytes.size() < max_bytes) {
+      const int room = static_cast<int>(std::min(sizeof buffer, max_bytes - received.bytes.size()));
+      const int got = ::recv(*s, buffer, room, 0);
+      if (got > 0) {
+        received.bytes.append(buffer, static_cast<size_t>(got));
+        continue;
+      }
+      // 0: the client closed its side; WSAEWOULDBLOCK: nothing more for now; else it failed.
+      received.ended = got == 0 || WSAGetLastError() != WSAEWOULDBLOCK;
+      break;
+    }
+    return received;
+  }
+
+  long send_some(int connection, std::string_view bytes) override {
+    const std::optional<SOCKET> s = sockets_.find(connection);
+    if (!s) return -1;
+    const int chunk = static_cast<int>(std::min<size_t>(bytes.size(), 1 << 30));
+    const int put = ::send(*s, bytes.data(), chunk, 0);
+    if (put >= 0) return put;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+  }
+
+  void close(int handle) override {
+    const std::optional<SOCKET> s = sockets_.remove(handle);
+    if (!s) return;
+    ::shutdown(*s, SD_BOTH);
+    ::closesocket(*s);
+  }
+
+ private:
+  // The handle of a fresh socket, or 0 (socket closed) when no number is free.
+  int handle_for(SOCKET s) {
+    const int handle = sockets_.add(s);
+    if (handle == 0) ::closesocket(s);
+    return handle;
+  }
+
+  HandleTable<SOCKET> sockets_;
+};
+
+}  // namespace
+
+Sockets& win32_sockets() {
+  static WinsockSockets sockets;
+  return sockets;
+}
+
+bool start_winsock() {
+  WSADATA data{};
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+}  // namespace dialwise::platform::win32

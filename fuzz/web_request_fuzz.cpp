@@ -27,12 +27,13 @@ void check_response(const std::string& request, const testing::FakeSockets::Conn
   FUZZ_CHECK(head_end != std::string::npos);
   const std::string head = response.substr(0, head_end + 2);
   const std::string body = response.substr(head_end + 4);
-  const std::string status = request.empty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
+  // An empty body is the 404: that of an empty request, and the font's when the
+  // program has none beside it.
+  const std::string status = body.empty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
   FUZZ_CHECK(head.rfind(status, 0) == 0);
   FUZZ_CHECK(head.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") !=
              std::string::npos);
   FUZZ_CHECK(head.find("\r\nConnection: close\r\n") != std::string::npos);
-  // Only the 404 is empty, and the font when the program has none beside it.
   if (request.empty()) FUZZ_CHECK(body.empty());
   if (body.empty()) FUZZ_CHECK(request.empty() || choose_route(request).route == Route::digit_font);
 }
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRLF = "\r\n";
   APP.WEBPORT = 8080;
   split_reply(line);
+  // The digit font is beside the program for inputs of even length, missing otherwise.
+  if (size % 2 == 0) fake.files.readable[APP.PATH + "unit.ttf"] = std::string("\0\1\0\0font", 8);
   FUZZ_CHECK(CHECKWEB() == kFalse);  // the first call opens the listener
 
   // A client that sent its request and closed its side: answered in the first pass.

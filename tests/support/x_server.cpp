@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace dialwise::testing {
 
-XServer::XServer(const std::vector<std::string>& extra_arguments, const std::string& screen) {
+XServer::XServer(const std::vector<std::string>& extra_arguments, const std::string& screen,
+                 const std::string& error_file) {
   int display_pipe[2];
   if (pipe(display_pipe) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -21,7 +22,8 @@ XServer::XServer(const std::vector<std::string>& extra_arguments, const std::str
   posix_spawn_file_actions_adddup2(&actions, display_pipe[1], 3);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen};
   words.insert(words.end(), extra_arguments.begin(), extra_arguments.end());
   std::vector<char*> argv;

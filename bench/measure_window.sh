@@ -31,16 +31,7 @@ done
 command -v Xvfb >/dev/null || { echo "Xvfb is needed (package xvfb)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/dialwise-measure-XXXXXX)
-started=()
-
-stop_all() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-    wait "${started[i]}" 2>/dev/null || true
-  done
-  started=()
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/children.sh"
 # Ends everything but the X server (the first one started).
 stop_all_but_server() {
   local server=${started[0]}
@@ -49,17 +40,6 @@ stop_all_but_server() {
   started=("$server")
 }
 trap 'stop_all; exec 8>&- 2>/dev/null; rm -rf "$work"' EXIT
-
-# Waits up to ten seconds for a file to have content.
-wait_for_file() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for $1" >&2
-  exit 1
-}
 
 # start_server NAME ARGUMENT... : an X server of our own (it picks a free display
 # number and writes it to fd 9); sets $server and DISPLAY. It must be started first.

@@ -22,26 +22,8 @@ done
 
 ticks_per_second=$(getconf CLK_TCK)
 source scripts/lib/wine-env.sh
-started=()
-stop_all() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-    kill "${started[i]}" 2>/dev/null || true
-    wait "${started[i]}" 2>/dev/null || true
-  done
-  started=()
-}
+source bench/lib/children.sh
 trap 'stop_all; exec 8>&- 2>/dev/null; wine_env_stop' EXIT
-
-wait_for_file() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    [[ -s $1 ]] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for $1" >&2
-  exit 1
-}
 
 wine_env_start
 work=$WINE_ENV_DIR
@@ -52,7 +34,7 @@ wine_env_map_com COM7 "$work/com7"
 Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 9>"$work/display" 2>/dev/null &
 xvfb=$!
 started+=($xvfb)
-wait_for_file "$work/display"
+wait_for_file "$work/display" 20
 export DISPLAY=:$(head -1 "$work/display")
 # A Wine server of our own that stays between the runs, so its time can be read.
 wineserver -p -f 2>/dev/null &
@@ -74,7 +56,7 @@ measure() {
   mkdir -p "$run"
   "$simulator" --link "$work/com7" "$@" >"$run/sim.out" 2>/dev/null <&8 &
   local sim=$!
-  wait_for_file "$run/sim.out"
+  wait_for_file "$run/sim.out" 20
   (cd "$run" && exec wine "$program" COM7 $args >/dev/null 2>&1) &
   local prog=$!
   # Settled: identified and on its screen, the first reading or two behind it.

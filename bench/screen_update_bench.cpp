@@ -99,6 +99,7 @@ class CountingScreen final : public Screen {
   int text_width(const std::string& text) override { return s_.text_width(text); }
   void draw_text(int x, int y, const std::string& text) override { s_.draw_text(x, y, text); }
   void fill_rect(int x, int y, int w, int h) override { s_.fill_rect(x, y, w, h); }
+  void clear_area(int x, int y, int w, int h) override { s_.clear_area(x, y, w, h); }
   void palette_entry(int index, int red, int green, int blue) override {
     s_.palette_entry(index, red, green, blue);
   }
@@ -195,8 +196,13 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   const int64_t loads = program.counted.font_loads;
   const int64_t frames = program.backend.frames;
   const int64_t pixels = program.backend.pixels;
+  // A reading every 50 ms of the program's clock, as at 20 readings a second: the
+  // trend's trace moves on every half second.
   for (auto _ : state) {
     APP.VAL1 = values[n++ & 3];
+    program.clock.sleep_ms(50);
+    reading_run().record(measure_field(APP.VAL1 + "E+0 VAC"), program.clock.monotonic_ms(),
+                         program.clock.wall_time());
     SCREENUPDATE(-1);
   }
   state.counters["font_loads_per_redraw"] =

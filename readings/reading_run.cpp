@@ -29,6 +29,7 @@ void ReadingRun::reset() {
   for (TrendHistory& trend : trends_) trend.clear();
   run_open_ = false;
   started_ms_ = -1;
+  ++run_number_;
 }
 
 void ReadingRun::follow_run(const FieldMeasure& primary, int64_t now_ms) {

@@ -54,6 +54,9 @@ class ReadingRun {
   const std::string& mode() const { return mode_; }
   // When the run's first reading came (monotonic); -1 while it has none.
   int64_t started_ms() const { return started_ms_; }
+  // Changes whenever the run is reset or a new one starts: what was drawn of the old
+  // run is no longer the run's.
+  uint64_t run_number() const { return run_number_; }
 
   // Readings since the program started: the sequence number of the last one.
   uint64_t readings() const { return readings_; }
@@ -72,6 +75,7 @@ class ReadingRun {
   std::string mode_;
   bool run_open_ = false;
   int64_t started_ms_ = -1;
+  uint64_t run_number_ = 0;
   uint64_t readings_ = 0;
   WallTime last_wall_;
   FieldMeasure last_primary_;

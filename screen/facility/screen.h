@@ -42,6 +42,9 @@ class Screen {
   virtual void draw_text(int x, int y, const std::string& text) = 0;
   // A w x h rectangle in the foreground colour, clipped to the surface.
   virtual void fill_rect(int x, int y, int w, int h) = 0;
+  // A w x h rectangle in the background colour, clipped to the surface: clear() for a
+  // part of it, leaving the rest as drawn.
+  virtual void clear_area(int x, int y, int w, int h) = 0;
   // Sets one of the surface's 256 palette entries; what is drawn in it changes colour.
   virtual void palette_entry(int index, int red, int green, int blue) = 0;
   virtual void present() = 0;                              // first call ends automatic refresh

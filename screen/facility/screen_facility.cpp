@@ -239,6 +239,12 @@ void ScreenFacility::fill_rect(int x, int y, int w, int h) {
   surface->drawn({left, top, right - left, bottom - top});
 }
 
+void ScreenFacility::clear_area(int x, int y, int w, int h) {
+  Surface* surface = surface_for("clearing an area");
+  if (surface == nullptr || w <= 0 || h <= 0) return;
+  surface->clear_area({x, y, w, h});
+}
+
 void ScreenFacility::palette_entry(int index, int red, int green, int blue) {
   Surface* surface = surface_for("setting a palette entry");
   if (surface == nullptr) return;

@@ -59,6 +59,7 @@ class ScreenFacility final : public Screen {
   void draw_text(int x, int y, const std::string& text) override;
   // Index or components outside 0..255 raise error 5.
   void fill_rect(int x, int y, int w, int h) override;
+  void clear_area(int x, int y, int w, int h) override;
   void palette_entry(int index, int red, int green, int blue) override;
   void present() override;
 

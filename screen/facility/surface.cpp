@@ -22,6 +22,41 @@ void Surface::clear() {
   drawn_since_fill_.clear();
 }
 
+void Surface::clear_area(const PixelRect& area) {
+  const PixelRect within = intersection(area, bounds());
+  if (within.empty()) return;
+  auto fill = [this](const PixelRect& rect) {
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+      uint8_t* row = &at(0, y);
+      std::fill(row + rect.x, row + rect.right(), background);
+    }
+    changed_.add(rect);
+  };
+  if (filled_with_ != background) {
+    // Anything may be there: fill all of it. What was drawn since the last fill is
+    // still listed, which only makes a later clear() fill a little more.
+    fill(within);
+    return;
+  }
+  RectList still_drawn;
+  for (const PixelRect& rect : drawn_since_fill_.rects()) {
+    fill(intersection(rect, within));
+    // What is left of the rectangle around the cleared area: the rows above and
+    // below it, and beside it the parts left and right.
+    const int top = std::clamp(within.y, rect.y, rect.bottom());
+    const int bottom = std::clamp(within.bottom(), rect.y, rect.bottom());
+    still_drawn.add({rect.x, rect.y, rect.width, top - rect.y});
+    still_drawn.add({rect.x, bottom, rect.width, rect.bottom() - bottom});
+    if (bottom > top) {
+      const int left = std::clamp(within.x, rect.x, rect.right());
+      const int right = std::clamp(within.right(), rect.x, rect.right());
+      still_drawn.add({rect.x, top, left - rect.x, bottom - top});
+      still_drawn.add({right, top, rect.right() - right, bottom - top});
+    }
+  }
+  drawn_since_fill_ = still_drawn;
+}
+
 void Surface::drawn(const PixelRect& rect) {
   const PixelRect inside = intersection(rect, bounds());
   if (inside.empty()) return;

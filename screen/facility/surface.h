@@ -34,6 +34,10 @@ struct Surface {
   // Fills the surface with the background colour. When it was last filled with the
   // same colour, only what was drawn since then is filled again: the rest already is.
   void clear();
+  // Fills the part of the rectangle inside the surface with the background colour,
+  // touching, like clear(), only what was drawn there since the last fill when that
+  // fill was in the same colour. What was drawn elsewhere stays as it is.
+  void clear_area(const PixelRect& area);
   // Pixels in the rectangle were drawn (by whoever wrote them into `pixels`).
   void drawn(const PixelRect& rect);
   // Everything is to be shown again (a new palette, or pixels written without drawn()).

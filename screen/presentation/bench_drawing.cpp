@@ -18,6 +18,9 @@
 namespace dialwise {
 namespace {
 
+// How often the trend's trace moves at most.
+constexpr int64_t kTrendStepMs = 500;
+
 constexpr int kGridColour = 8;    // dark grey
 constexpr int kTraceColour = 10;  // bright green
 constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
@@ -29,6 +32,28 @@ void draw_statistics_line(Screen& s, const BenchView& v) {
   s.draw_text(b.label_size / 2, b.stats_top + (b.stats_height - b.label_size) / 2, line);
 }
 
+bool trend_shown(const BenchView& v) { return v.trend && v.bands.band_height > 0; }
+bool help_shown(const BenchView& v, int64_t now_ms) {
+  return v.help_until_ms >= 0 && now_ms < v.help_until_ms;
+}
+
+// The trace moves in steps of half a second (a slot, when slots are longer) and shows
+// only the slots complete at its step, so between steps the band stays as it is and a
+// reading costs the window no more than its digits. Returns a slot boundary.
+int64_t trace_shown_to(const TrendHistory& history, int64_t now_ms) {
+  const int64_t slot_ms = std::max<int64_t>(1, history.slot_ms());
+  const int64_t step_ms = (kTrendStepMs + slot_ms - 1) / slot_ms * slot_ms;
+  return now_ms / step_ms * step_ms;
+}
+
+BandPicture band_picture(const BenchView& v, int64_t now_ms) {
+  const ReadingRun& run = reading_run();
+  return {screen().surface_handle(), v.bands, v.label_font, v.span,
+          trace_shown_to(run.trend(v.span), now_ms), run.run_number()};
+}
+
+// The band's scale and labels are those of the run when the band is drawn, so they
+// follow a new minimum or maximum at the trace's next step.
 void draw_trend_band(Screen& s, const BenchView& v, int64_t now_ms) {
   const BenchBands& b = v.bands;
   const ReadingRun& run = reading_run();
@@ -57,12 +82,14 @@ void draw_trend_band(Screen& s, const BenchView& v, int64_t now_ms) {
   right_aligned(plot_top, engineering_text(stats.maximum(), run.unit()));
   right_aligned(plot_top + plot_height - b.label_size, engineering_text(stats.minimum(), run.unit()));
 
-  // The trace: the span up to now, or since the run began when that is shorter.
-  const int64_t from_ms = std::max(now_ms - span_ms, run.started_ms());
-  s.color(kTraceColour, kBlack);
+  // The trace: the span up to its step, or since the run began when that is shorter.
   const TrendHistory& history = run.trend(v.span);
+  const int64_t slot_ms = history.slot_ms();
+  const int64_t shown_to_ms = trace_shown_to(history, now_ms);
+  const int64_t from_ms = std::max(shown_to_ms - span_ms, run.started_ms());
+  s.color(kTraceColour, kBlack);
   for (const PlotSpan& span :
-       trace_spans(history.slots(), history.slot_ms(), from_ms, now_ms, plot_width, plot_height,
+       trace_spans(history.slots(), slot_ms, from_ms, shown_to_ms - 1, plot_width, plot_height,
                    plot_range(stats.minimum(), stats.maximum()))) {
     s.fill_rect(b.plot_left + span.x, plot_top + span.top, 1, span.bottom - span.top + 1);
   }
@@ -129,20 +156,32 @@ void load_label_font_if_needed(bool needed_now) {
   v.label_font = load_monospace_font(v.bands.label_size);
 }
 
-void draw_bench_extras(int64_t now_ms) {
+bool trend_band_kept(int64_t now_ms) {
+  const BenchView& v = bench_view();
+  return trend_shown(v) && !help_shown(v, now_ms) && v.band_on_surface == band_picture(v, now_ms);
+}
+
+void draw_bench_extras(int64_t now_ms, bool band_kept) {
   Screen& s = screen();
   BenchView& v = bench_view();
-  const bool help = v.help_until_ms >= 0 && now_ms < v.help_until_ms;
+  const bool help = help_shown(v, now_ms);
   const bool statistics = v.statistics && v.bands.stats_height > 0;
-  const bool trend = v.trend && v.bands.band_height > 0;
+  const bool trend = trend_shown(v);
   const bool any_text = statistics || trend || v.held || help;
   load_label_font_if_needed(any_text);
+  if (!band_kept) v.band_on_surface.reset();
   if (any_text && v.label_font != 0) {
     s.select_font(v.label_font);
     if (statistics) draw_statistics_line(s, v);
-    if (trend) draw_trend_band(s, v, now_ms);
+    if (trend && !band_kept) {
+      draw_trend_band(s, v, now_ms);
+      v.band_on_surface = band_picture(v, now_ms);
+    }
     if (v.held) draw_hold_marker(s, v);
-    if (help) draw_key_help(s, v);
+    if (help) {
+      draw_key_help(s, v);
+      v.band_on_surface.reset();  // the box lies over the band
+    }
     s.color(kGreen, kBlack);  // the reading's colours, as the layout set them
   }
   follow_staleness(s, v, reading_run().stale(now_ms));

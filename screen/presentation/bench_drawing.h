@@ -17,8 +17,13 @@ ShownReading shown_reading();
 // What follows the reading in the window title: " (no data)" when stale, " (hold)".
 std::string bench_title_suffix(int64_t now_ms);
 
-// Draws every extra that is on, and dims or restores the green.
-void draw_bench_extras(int64_t now_ms);
+// Whether the trend band on the surface is the one this frame would draw: the frame
+// then clears and draws only what is above the band.
+bool trend_band_kept(int64_t now_ms);
+
+// Draws every extra that is on (the trend band only when it is not kept), and dims or
+// restores the green.
+void draw_bench_extras(int64_t now_ms, bool band_kept);
 
 // The extras' small font for this layout, loaded when one of them needs it.
 void load_label_font_if_needed(bool needed_now);

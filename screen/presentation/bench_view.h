@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "readings/reading_run.h"
@@ -19,6 +20,18 @@ struct ShownReading {
   std::string val2, unit2, mode2;
 };
 
+// What decides how the trend band looks: a frame that would draw the same band
+// leaves the one on the surface as it is.
+struct BandPicture {
+  int32_t surface = 0;
+  BenchBands bands;
+  int32_t label_font = 0;
+  size_t span = 0;
+  int64_t shown_to_ms = 0;  // the trace's last moment
+  uint64_t run_number = 0;
+  bool operator==(const BandPicture&) const = default;
+};
+
 struct BenchView {
   bool statistics = false;
   bool trend = false;
@@ -30,6 +43,7 @@ struct BenchView {
   int32_t label_font = 0;          // the extras' small monospace font; 0: none loaded
   int32_t dimmed_surface = 0;      // the surface whose green is dimmed now; 0: none
   bool shown_stale = false;        // whether the last frame showed a stale reading
+  std::optional<BandPicture> band_on_surface;  // the trend band as the surface has it
 };
 
 // The program's view state (reset with the rest of the program's state).

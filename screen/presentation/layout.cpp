@@ -80,6 +80,7 @@ void RESIZE() {
 
   s.color(kGreen, kBlack);
   s.clear();
+  bench_view().band_on_surface.reset();
 
   // The extras that are on take the bottom of the window; the digits are laid out
   // by the same rules in what is left (all of it when they are off).

@@ -42,12 +42,18 @@ void draw_display(int32_t value_font, int value_x, int value_y, const std::strin
 }
 
 void draw_reading(const ShownReading& r, int64_t now_ms) {
-  screen().clear();
+  // A trend band that would be drawn as it is stays: only what is above it is new.
+  const bool band_kept = trend_band_kept(now_ms);
+  if (band_kept) {
+    screen().clear_area(0, 0, screen().width(), bench_view().bands.band_top);
+  } else {
+    screen().clear();
+  }
   draw_display(FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, r.val1, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y,
                r.unit1, r.mode1);
   draw_display(FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, r.val2, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y,
                r.unit2, r.mode2);
-  draw_bench_extras(now_ms);
+  draw_bench_extras(now_ms, band_kept);
   screen().present();
 }
 

@@ -98,6 +98,10 @@ void FakeScreen::fill_rect(int x, int y, int w, int h) {
   calls.push_back("fill_rect " + std::to_string(x) + " " + std::to_string(y) + " " +
                   std::to_string(w) + " " + std::to_string(h));
 }
+void FakeScreen::clear_area(int x, int y, int w, int h) {
+  calls.push_back("clear_area " + std::to_string(x) + " " + std::to_string(y) + " " +
+                  std::to_string(w) + " " + std::to_string(h));
+}
 void FakeScreen::palette_entry(int index, int red, int green, int blue) {
   calls.push_back("palette_entry " + std::to_string(index) + " " + std::to_string(red) + " " +
                   std::to_string(green) + " " + std::to_string(blue));

@@ -41,6 +41,7 @@ class FakeScreen final : public Screen {
   int text_width(const std::string& text) override;
   void draw_text(int x, int y, const std::string& text) override;
   void fill_rect(int x, int y, int w, int h) override;
+  void clear_area(int x, int y, int w, int h) override;
   void palette_entry(int index, int red, int green, int blue) override;
   void present() override;
 

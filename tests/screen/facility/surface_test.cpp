@@ -46,5 +46,40 @@ TEST(Surface, ClearInTheSameColourTouchesOnlyWhatWasDrawnSinceTheLastFill) {
   EXPECT_EQ(surface.at(99, 49), 4);
 }
 
+// Clearing part of the surface leaves what was drawn elsewhere, and a later clear
+// still finds everything that is not background.
+TEST(Surface, ClearingAnAreaTouchesOnlyWhatWasDrawnInItAndKeepsTheRest) {
+  Surface surface(100, 50);
+  surface.take_changes();
+  paint(surface, {10, 5, 5, 5}, 2);     // above the line at row 30
+  paint(surface, {0, 20, 100, 20}, 8);  // across it
+  paint(surface, {40, 45, 3, 3}, 10);   // below it
+  surface.take_changes();
+  surface.clear_area({0, 0, 100, 30});
+  EXPECT_EQ(surface.at(12, 7), 0);
+  EXPECT_EQ(surface.at(50, 25), 0);
+  EXPECT_EQ(surface.at(50, 30), 8);
+  EXPECT_EQ(surface.at(41, 46), 10);
+  const PictureChanges changes = surface.take_changes();
+  EXPECT_FALSE(changes.everything);
+  EXPECT_EQ(changes.rects, (std::vector<PixelRect>{{10, 5, 5, 5}, {0, 20, 100, 10}}));
+  surface.clear_area({0, 0, 100, 30});  // nothing drawn there since: nothing changes
+  EXPECT_FALSE(surface.has_changes());
+  surface.clear_area({-50, 10, 500, 0});  // empty: nothing
+  EXPECT_FALSE(surface.has_changes());
+
+  surface.clear();  // what the area left is still known
+  EXPECT_TRUE(std::all_of(surface.pixels.begin(), surface.pixels.end(), [](uint8_t p) { return p == 0; }));
+  EXPECT_FALSE(surface.take_changes().everything);
+
+  paint(surface, {20, 20, 10, 10}, 3);
+  surface.background = 4;  // another colour: all of the area, clipped to the surface
+  surface.take_changes();
+  surface.clear_area({-10, 40, 200, 20});
+  EXPECT_EQ(surface.take_changes().rects, (std::vector<PixelRect>{{0, 40, 100, 10}}));
+  EXPECT_EQ(surface.at(0, 49), 4);
+  EXPECT_EQ(surface.at(25, 25), 3);
+}
+
 }  // namespace
 }  // namespace dialwise

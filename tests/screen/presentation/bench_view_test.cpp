@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,77 @@ TEST_F(BenchViewTest, StatisticsLineAndTrendAreDrawnInTheirBands) {
   EXPECT_GT(trace_columns, 10);
   EXPECT_NE(std::find(screen().calls.begin(), screen().calls.end(), "color 10 0"), screen().calls.end());
   EXPECT_EQ(screen().calls.back(), "present");
+  EXPECT_TRUE(box.box.titles.empty());
+}
+
+// Between the trace's half-second steps a reading draws only what is above the band;
+// the band is drawn again when its step, its run, its span or its window changes, and
+// around the key help that lies over it.
+TEST_F(BenchViewTest, ABandThatWouldLookTheSameIsKeptAndOnlyWhatIsAboveItDrawn) {
+  bench_view().statistics = true;
+  bench_view().trend = true;
+  RESIZE();
+  const BenchBands& b = bench_view().bands;
+  const std::string clear_above = "clear_area 0 0 1200 " + std::to_string(b.band_top);
+  // The trace's step for a span: half a second, rounded up to whole slots.
+  auto step_ms = [](size_t span) {
+    const int64_t slot = reading_run().trend(span).slot_ms();
+    return (500 + slot - 1) / slot * slot;
+  };
+  auto to_next_step = [&](size_t span) {
+    fake.clock.ms = (fake.clock.ms / step_ms(span) + 1) * step_ms(span);
+  };
+  to_next_step(bench_view().span);
+  for (int i = 0; i < 40; ++i) record("+1.2345E+0 VDC", fake.clock.ms - 2000 + i * 50);
+  auto reading = [&](const std::string& value) {
+    record("+" + value + "E+0 VDC", fake.clock.ms);
+    set_reading("+" + value, "V", "DC", "", "", "");
+    SCREENUPDATE(-1);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> action;
+    bool band_kept;
+  };
+  const Step steps[] = {
+      {"a reading as the step begins", [&] { reading("1.2346"); }, false},
+      {"a reading 10 ms later", [&] { fake.clock.ms += 10; reading("1.2347"); }, true},
+      {"a new maximum in the same step", [&] { fake.clock.ms += 10; reading("1.3000"); }, true},
+      {"a reading in the next step", [&] { to_next_step(bench_view().span); reading("1.2348"); }, false},
+      {"and one after it", [&] { fake.clock.ms += 10; reading("1.2349"); }, true},
+      {"the span made longer", [&] { to_next_step(bench_view().span + 1); longer_span(); }, false},
+      {"a reading after that", [&] { fake.clock.ms += 10; reading("1.2350"); }, true},
+      {"the key help", [&] { show_key_help(fake.clock.ms); }, false},
+      {"a reading under the key help", [&] { fake.clock.ms += 10; reading("1.2351"); }, false},
+      {"the key help gone", [&] { fake.clock.ms += kKeyHelpMs; follow_bench_clock(fake.clock.ms); }, false},
+      {"a reading after the help", [&] { reading("1.2352"); }, true},
+      {"the reset", [&] { reset_statistics(); }, false},
+      {"the new run's first reading", [&] { fake.clock.ms += 10; reading("1.2353"); }, false},
+      {"a resize", [&] { RESIZE(); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    screen().calls.clear();
+    step.action();
+    const auto& calls = screen().calls;
+    const bool cleared_above = std::find(calls.begin(), calls.end(), clear_above) != calls.end();
+    const bool cleared_all = std::find(calls.begin(), calls.end(), "clear") != calls.end();
+    bool band_drawn = false;
+    for (const std::string& call : calls_starting("fill_rect")) {
+      int x = 0, y = 0, w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(call.c_str(), "fill_rect %d %d %d %d", &x, &y, &w, &h), 4);
+      if (y + h > b.band_top) band_drawn = true;
+    }
+    EXPECT_EQ(cleared_above, step.band_kept);
+    EXPECT_EQ(cleared_all, !step.band_kept);
+    EXPECT_EQ(band_drawn, !step.band_kept);
+    // The statistics line above the band is new every time.
+    EXPECT_EQ(calls_starting("draw_text " + std::to_string(b.label_size / 2) + " " +
+                             std::to_string(b.stats_top + (b.stats_height - b.label_size) / 2))
+                  .size(),
+              1u);
+    EXPECT_EQ(calls.back(), "present");
+  }
   EXPECT_TRUE(box.box.titles.empty());
 }
 

@@ -5,42 +5,35 @@ namespace dialwise {
 
 void Surface::clear() {
   if (filled_with_ == background) {
-    // Only what was drawn since the last fill can differ from the colour.
-    for (const PixelRect& rect : drawn_since_fill_.rects()) {
-      const PixelRect inside = intersection(rect, bounds());
-      for (int y = inside.y; y < inside.bottom(); ++y) {
-        uint8_t* row = &at(0, y);
-        std::fill(row + inside.x, row + inside.right(), background);
-      }
-      changed_.add(inside);
-    }
-  } else {
-    std::fill(pixels.begin(), pixels.end(), background);
-    filled_with_ = background;
-    everything_changed_ = true;
+    clear_area(bounds());  // only what was drawn since the last fill can differ
+    return;
   }
+  std::fill(pixels.begin(), pixels.end(), background);
+  filled_with_ = background;
+  everything_changed_ = true;
   drawn_since_fill_.clear();
+}
+
+void Surface::fill_with_background(const PixelRect& rect) {
+  for (int y = rect.y; y < rect.bottom(); ++y) {
+    uint8_t* row = &at(0, y);
+    std::fill(row + rect.x, row + rect.right(), background);
+  }
+  changed_.add(rect);
 }
 
 void Surface::clear_area(const PixelRect& area) {
   const PixelRect within = intersection(area, bounds());
   if (within.empty()) return;
-  auto fill = [this](const PixelRect& rect) {
-    for (int y = rect.y; y < rect.bottom(); ++y) {
-      uint8_t* row = &at(0, y);
-      std::fill(row + rect.x, row + rect.right(), background);
-    }
-    changed_.add(rect);
-  };
   if (filled_with_ != background) {
     // Anything may be there: fill all of it. What was drawn since the last fill is
     // still listed, which only makes a later clear() fill a little more.
-    fill(within);
+    fill_with_background(within);
     return;
   }
   RectList still_drawn;
   for (const PixelRect& rect : drawn_since_fill_.rects()) {
-    fill(intersection(rect, within));
+    fill_with_background(intersection(rect, within));
     // What is left of the rectangle around the cleared area: the rows above and
     // below it, and beside it the parts left and right.
     const int top = std::clamp(within.y, rect.y, rect.bottom());

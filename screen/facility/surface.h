@@ -48,6 +48,8 @@ struct Surface {
   PictureChanges take_changes();
 
  private:
+  void fill_with_background(const PixelRect& rect);  // and note it changed
+
   bool everything_changed_ = true;        // a new surface is new everywhere
   RectList changed_;
   std::optional<uint8_t> filled_with_;    // the colour of the last fill of the whole surface

@@ -12,7 +12,7 @@
 #     uninstaller run silently as Apps and features runs it, and after a restart of
 #     Wine no file, folder or key of the installation is left.
 #
-#   tests/package/windows_installer_test.sh [PACKAGES_DIR]
+#   tests/packaging/windows_installer_test.sh [PACKAGES_DIR]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -21,7 +21,7 @@ if [[ "${DIALWISE_WINE_UNDER_X:-}" != 1 ]]; then
   DIALWISE_WINE_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-source tests/package/checks.sh
+source tests/packaging/checks.sh
 source scripts/lib/wine-env.sh
 trap wine_env_stop EXIT
 
@@ -104,7 +104,7 @@ install_mode() {
     python3 - "$shortcut" "C:\\$windows_dir\\dialwise.exe" <<'EOF'
 import json, subprocess, sys
 fields = json.loads(subprocess.check_output(
-    [sys.executable, "tests/package/read_shortcut.py", sys.argv[1]]))
+    [sys.executable, "tests/packaging/read_shortcut.py", sys.argv[1]]))
 expected = {"target": sys.argv[2], "arguments": "--find",
             "working_dir": "%USERPROFILE%\\Documents"}
 wrong = {k: fields[k] for k in expected if fields[k] != expected[k]}
@@ -114,7 +114,7 @@ EOF
     python3 - "$manual" "C:\\$windows_dir\\README.txt" <<'EOF'
 import json, subprocess, sys
 fields = json.loads(subprocess.check_output(
-    [sys.executable, "tests/package/read_shortcut.py", sys.argv[1]]))
+    [sys.executable, "tests/packaging/read_shortcut.py", sys.argv[1]]))
 sys.exit(0 if fields["target"] == sys.argv[2] else f"target {fields['target']}")
 EOF
 

@@ -9,11 +9,11 @@
 #     /reading.json;
 #   - apt-get purge leaves none of the package's files behind, and dpkg forgets it.
 #
-#   tests/package/deb_test.sh [PACKAGE.deb]
+#   tests/packaging/deb_test.sh [PACKAGE.deb]
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-source tests/package/checks.sh
+source tests/packaging/checks.sh
 
 version=$(sed -n 's/^project(dialwise VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=${1:-packages/dialwise_${version}_$(dpkg --print-architecture).deb}
@@ -73,7 +73,7 @@ for _ in $(seq 50); do
   [[ -n "$device" ]] && break
   sleep 0.1
 done
-port=$(python3 "$root/tests/package/free_port.py")
+port=$(python3 "$root/tests/packaging/free_port.py")
 # On a virtual X server: the title of the program's window (found by its class) and
 # the reading as JSON, once a reading has arrived.
 (cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -20,8 +20,6 @@ set(CPACK_PACKAGE_CONTACT "${DIALWISE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop monitor for bench digital multimeters")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "${DIALWISE_PRODUCT}")
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/packages")
-# The licence files are read from here by the generators that show them.
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 # Installed directories are world-readable whatever the builder's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -38,23 +36,20 @@ if(WIN32)
   # README.txt and LICENSE.txt for Notepad: CR LF line ends.
   configure_file(${packaging_dir}/windows/README.txt.in ${packaging_out}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
-  file(CONFIGURE OUTPUT ${packaging_out}/LICENSE.txt
-       CONTENT "${DIALWISE_PRODUCT}\n\n${mit_text}\n\n${DIALWISE_PRODUCT}'s dialwise.exe contains FreeType:\n\n${ftl_text}"
-       @ONLY NEWLINE_STYLE CRLF)
+  set(licences "${DIALWISE_PRODUCT}\n\n${mit_text}\n\n")
+  string(APPEND licences "${DIALWISE_PRODUCT}'s dialwise.exe contains FreeType:\n\n${ftl_text}")
+  string(REPLACE "\n" "\r\n" licences "${licences}")
+  file(WRITE ${packaging_out}/LICENSE.txt "${licences}")
   install(FILES ${packaging_out}/README.txt ${packaging_out}/LICENSE.txt DESTINATION .)
 
   set(CPACK_GENERATOR ZIP NSIS)
-  set(CPACK_SYSTEM_NAME win64)
   # Each generator names its own file (packaging/cpack_options.cmake).
   configure_file(${packaging_dir}/cpack_options.cmake.in ${packaging_out}/cpack_options.cmake @ONLY)
   set(CPACK_PROJECT_CONFIG_FILE ${packaging_out}/cpack_options.cmake)
   # The installer script is our own; CPack fills in the staged files.
   list(PREPEND CMAKE_MODULE_PATH ${packaging_dir}/windows)
-  set(CPACK_NSIS_DISPLAY_NAME "${DIALWISE_PRODUCT}")
-  set(CPACK_NSIS_PACKAGE_NAME "${DIALWISE_PRODUCT}")
   set(CPACK_DIALWISE_PRODUCT "${DIALWISE_PRODUCT}")
   set(CPACK_DIALWISE_ICON "${DIALWISE_ICO}")
-  set(CPACK_DIALWISE_VERSION_QUAD "${PROJECT_VERSION}")
   include(CPack)
   return()
 endif()

@@ -3,7 +3,6 @@
 #include "meter/port_address.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace dialwise {
 namespace {

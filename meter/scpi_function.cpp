@@ -63,7 +63,8 @@ struct FunctionRow {
 
 // Units and modes as the display shows them; the prefixes each unit takes: no kV or
 // kA (a meter shows 1000 V as volts), ohms from mΩ to GΩ, hertz from Hz to GHz,
-// capacitance from pF to mF, temperature and ratio as they come.
+// capacitance from pF to mF; continuity in ohms and the diode's voltage in volts, as
+// the meters show them; temperature and ratio as they come.
 constexpr FunctionRow kFunctionRows[] = {
     {Function::kUnknown, "", "", {"", "", -12, 9, false}},
     {Function::kVoltDc, "VOLT", "VOLT:DC", {"V", "DC", -9, 0, true}},
@@ -77,8 +78,8 @@ constexpr FunctionRow kFunctionRows[] = {
     {Function::kPeriod, "PER", "PER", {"s", "", -9, 0, false}},
     {Function::kCapacitance, "CAP", "CAP", {"F", "", -12, -3, true}},
     {Function::kTemperature, "TEMP", "TEMP", {"", "", 0, 0, false}},  // unit: temperature_unit()
-    {Function::kContinuity, "CONT", "CONT", {kOhmText, "", -3, 9, false}},
-    {Function::kDiode, "DIOD", "DIOD", {"V", "DC", -3, 0, false}},
+    {Function::kContinuity, "CONT", "CONT", {kOhmText, "", 0, 0, false}},
+    {Function::kDiode, "DIOD", "DIOD", {"V", "DC", 0, 0, false}},
 };
 
 std::string upper(std::string_view text) {

@@ -22,10 +22,9 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"VOLTAGE", "VOLT"},   {"CURRENT", "CURR"},     {"RESISTANCE", "RES"},
-    {"FRESISTANCE", "FRES"}, {"FREQUENCY", "FREQ"}, {"PERIOD", "PER"},
-    {"CAPACITANCE", "CAP"}, {"TEMPERATURE", "TEMP"}, {"CONTINUITY", "CONT"},
-    {"DIODE", "DIOD"},     {"RATIO", "RAT"},
+    {"VOLTAGE", "VOLT"},    {"CURRENT", "CURR"}, {"RESISTANCE", "RES"},  {"FRESISTANCE", "FRES"},
+    {"FREQUENCY", "FREQ"},  {"PERIOD", "PER"},   {"CAPACITANCE", "CAP"}, {"TEMPERATURE", "TEMP"},
+    {"CONTINUITY", "CONT"}, {"DIODE", "DIOD"},   {"RATIO", "RAT"},
 };
 
 struct FunctionWord {
@@ -37,20 +36,31 @@ struct FunctionWord {
 // "VOLT AC" (read as VOLT:AC). The Rigol's own :FUNCtion? words are not confirmed by
 // a manual at hand: DCV, ACV, DCI, ACI, 2WR, 4WR, PERI are the likely ones.
 constexpr FunctionWord kFunctionWords[] = {
-    {"VOLT", Function::kVoltDc},        {"VOLT:DC", Function::kVoltDc},
-    {"VOLT:AC", Function::kVoltAc},     {"VOLT:RAT", Function::kVoltRatio},
+    {"VOLT", Function::kVoltDc},
+    {"VOLT:DC", Function::kVoltDc},
+    {"VOLT:AC", Function::kVoltAc},
+    {"VOLT:RAT", Function::kVoltRatio},
     {"VOLT:DC:RAT", Function::kVoltRatio},
-    {"CURR", Function::kCurrentDc},     {"CURR:DC", Function::kCurrentDc},
-    {"CURR:AC", Function::kCurrentAc},  {"RES", Function::kResistance},
-    {"FRES", Function::kResistance4Wire}, {"FREQ", Function::kFrequency},
-    {"VOLT:FREQ", Function::kFrequency}, {"PER", Function::kPeriod},
-    {"VOLT:PER", Function::kPeriod},    {"CAP", Function::kCapacitance},
-    {"TEMP", Function::kTemperature},   {"CONT", Function::kContinuity},
+    {"CURR", Function::kCurrentDc},
+    {"CURR:DC", Function::kCurrentDc},
+    {"CURR:AC", Function::kCurrentAc},
+    {"RES", Function::kResistance},
+    {"FRES", Function::kResistance4Wire},
+    {"FREQ", Function::kFrequency},
+    {"VOLT:FREQ", Function::kFrequency},
+    {"PER", Function::kPeriod},
+    {"VOLT:PER", Function::kPeriod},
+    {"CAP", Function::kCapacitance},
+    {"TEMP", Function::kTemperature},
+    {"CONT", Function::kContinuity},
     {"DIOD", Function::kDiode},
     // Rigol DM3058/DM3068 in its own command set.
-    {"DCV", Function::kVoltDc},         {"ACV", Function::kVoltAc},
-    {"DCI", Function::kCurrentDc},      {"ACI", Function::kCurrentAc},
-    {"2WR", Function::kResistance},     {"4WR", Function::kResistance4Wire},
+    {"DCV", Function::kVoltDc},
+    {"ACV", Function::kVoltAc},
+    {"DCI", Function::kCurrentDc},
+    {"ACI", Function::kCurrentAc},
+    {"2WR", Function::kResistance},
+    {"4WR", Function::kResistance4Wire},
     {"PERI", Function::kPeriod},
 };
 
@@ -142,8 +152,8 @@ FunctionReply parse_function_reply(std::string_view reply) {
     size_t from = 0;
     while (from <= word.size()) {
       const size_t colon = word.find(':', from);
-      const std::string_view part =
-          word.substr(from, colon == std::string_view::npos ? std::string_view::npos : colon - from);
+      const std::string_view part = word.substr(
+          from, colon == std::string_view::npos ? std::string_view::npos : colon - from);
       if (!part.empty()) words.push_back(short_form(upper(part)));
       if (colon == std::string_view::npos) break;
       from = colon + 1;
@@ -229,8 +239,9 @@ std::optional<double> parse_range_text(std::string_view text) {
   };
   // The micro sign in UTF-8, in code page 437 and in Latin-1, or a plain u.
   static constexpr Prefix kPrefixes[] = {
-      {"p", 1e-12}, {"n", 1e-9}, {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"\xE6", 1e-6},
-      {"\xB5", 1e-6}, {"u", 1e-6}, {"m", 1e-3}, {"k", 1e3}, {"K", 1e3}, {"M", 1e6}, {"G", 1e9},
+      {"p", 1e-12},   {"n", 1e-9},    {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6},
+      {"\xE6", 1e-6}, {"\xB5", 1e-6}, {"u", 1e-6},        {"m", 1e-3},
+      {"k", 1e3},     {"K", 1e3},     {"M", 1e6},         {"G", 1e9},
   };
   double factor = 1;
   // A prefix only counts when a unit follows it ("m" alone would be metres, not milli).

@@ -13,10 +13,10 @@ enum class Function {
   kUnknown,
   kVoltDc,
   kVoltAc,
-  kVoltRatio,       // DC:DC ratio of the 34401A: a bare number
+  kVoltRatio,  // DC:DC ratio of the 34401A: a bare number
   kCurrentDc,
   kCurrentAc,
-  kResistance,      // 2-wire
+  kResistance,  // 2-wire
   kResistance4Wire,
   kFrequency,
   kPeriod,

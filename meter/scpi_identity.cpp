@@ -44,7 +44,8 @@ std::optional<Identity> parse_identity(std::string_view reply) {
     from = comma + 1;
   }
   fields.push_back(reply.substr(from));
-  const int commas_after = static_cast<int>(std::count(fields.back().begin(), fields.back().end(), ','));
+  const int commas_after =
+      static_cast<int>(std::count(fields.back().begin(), fields.back().end(), ','));
   if (fields.size() < 3) return std::nullopt;
 
   Identity out;

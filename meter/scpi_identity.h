@@ -15,10 +15,10 @@ namespace dialwise::scpi {
 struct Identity {
   std::string maker;
   std::string model;
-  std::string serial;    // empty when the meter sends three fields
+  std::string serial;  // empty when the meter sends three fields
   std::string firmware;
-  std::string extra;     // the fifth field on, or empty
-  int field_count = 0;   // 3, 4, 5 or more, as sent
+  std::string extra;    // the fifth field on, or empty
+  int field_count = 0;  // 3, 4, 5 or more, as sent
   bool operator==(const Identity&) const = default;
 };
 

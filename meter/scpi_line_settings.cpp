@@ -23,7 +23,8 @@ struct ParityLetter {
   Parity parity;
 };
 
-constexpr ParityLetter kParities[] = {{'n', Parity::kNone}, {'o', Parity::kOdd}, {'e', Parity::kEven}};
+constexpr ParityLetter kParities[] = {
+    {'n', Parity::kNone}, {'o', Parity::kOdd}, {'e', Parity::kEven}};
 
 constexpr long kLowestBaud = 50;
 constexpr long kHighestBaud = 4000000;
@@ -54,7 +55,8 @@ bool read_baud(std::string_view text, LineSettings& out, std::string* error) {
 // "8n1": data bits, parity letter, stop bits.
 bool read_frame(std::string_view text, LineSettings& out, std::string* error) {
   const std::string frame = lower(text);
-  if (frame.size() != 3 || frame[0] < '5' || frame[0] > '8' || (frame[2] != '1' && frame[2] != '2')) {
+  if (frame.size() != 3 || frame[0] < '5' || frame[0] > '8' ||
+      (frame[2] != '1' && frame[2] != '2')) {
     return fail(error, "a frame such as 8n1: data bits 5-8, parity n, o or e, stop bits 1 or 2");
   }
   const ParityLetter* parity = nullptr;
@@ -89,9 +91,8 @@ std::optional<LineSettings> parse_line_settings(std::string_view text, std::stri
     return std::nullopt;
   }
   const size_t second = text.find('/', first + 1);
-  const std::string_view frame = text.substr(first + 1, second == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : second - first - 1);
+  const std::string_view frame = text.substr(
+      first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
   if (!read_baud(text.substr(0, first), out, error) || !read_frame(frame, out, error)) {
     return std::nullopt;
   }

@@ -17,9 +17,9 @@ enum class Handshake { kNone, kXonXoff, kRtsCts, kDtrDsr };
 
 struct LineSettings {
   int baud = 9600;
-  int data_bits = 8;         // 5 to 8
+  int data_bits = 8;  // 5 to 8
   Parity parity = Parity::kNone;
-  int stop_bits = 1;         // 1 or 2
+  int stop_bits = 1;  // 1 or 2
   Handshake handshake = Handshake::kNone;
   bool operator==(const LineSettings&) const = default;
 };
@@ -28,7 +28,8 @@ struct LineSettings {
 // the data bits (5-8), the parity (n, o or e) and the stop bits (1 or 2), e.g. "8n2";
 // HANDSHAKE one of none, xonxoff, rtscts, dtrdsr. Letters in either case. None, with
 // the reason in `error` when given, for anything else.
-std::optional<LineSettings> parse_line_settings(std::string_view text, std::string* error = nullptr);
+std::optional<LineSettings> parse_line_settings(std::string_view text,
+                                                std::string* error = nullptr);
 
 // The settings written back in the same form, lower case, the handshake left out
 // when there is none: "9600/8n2/dtrdsr", "115200/8n1".

@@ -63,7 +63,8 @@ std::optional<DecimalNumber> parse_decimal(std::string_view text) {
   out.digits = digits;
 
   // The double nearest to the decimal, read whole by from_chars (no locale).
-  const std::string whole = (digits.empty() ? std::string("0") : digits) + "e" + std::to_string(out.power);
+  const std::string whole =
+      (digits.empty() ? std::string("0") : digits) + "e" + std::to_string(out.power);
   double magnitude = 0;
   const auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), magnitude,
                                             std::chars_format::scientific);

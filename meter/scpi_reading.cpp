@@ -36,9 +36,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
          });
 }
 
@@ -105,15 +105,18 @@ ScpiDisplay display_reading(const ReadingReply& reply, const DisplayContext& con
   const std::string unit =
       function == Function::kTemperature ? context.temperature_unit : std::string(look.unit);
   if (reply.kind == ReplyKind::kDisplayOff || reply.kind == ReplyKind::kNotANumber) return {};
-  if (reply.kind == ReplyKind::kOverload) return overload_display(reply.number.negative, unit, look.mode);
+  if (reply.kind == ReplyKind::kOverload)
+    return overload_display(reply.number.negative, unit, look.mode);
 
   value_width = std::max<size_t>(value_width, 3);
   const DecimalNumber& number = reply.number;
   const int digits = std::clamp(context.display_digits, 1, 12);
   // Range and resolution count only where they set the decimal point; 0 for unknown.
-  const double range = look.range_sets_point && usable(context.function.range) ? *context.function.range : 0;
-  const double resolution =
-      look.range_sets_point && usable(context.function.resolution) ? *context.function.resolution : 0;
+  const double range =
+      look.range_sets_point && usable(context.function.range) ? *context.function.range : 0;
+  const double resolution = look.range_sets_point && usable(context.function.resolution)
+                                ? *context.function.resolution
+                                : 0;
   const std::optional<int> leading = leading_power(number);
 
   // The prefix: the range's full scale decides it, else the number's own size.

@@ -48,7 +48,7 @@ ReadingReply parse_reading_reply(std::string_view reply, const OverloadRule& ove
 struct DisplayContext {
   FunctionReply function;
   int display_digits = 6;
-  std::string temperature_unit = "\xF8" "C";
+  std::string temperature_unit = {'\xF8', 'C'};  // °C in code page 437
 };
 
 // The width of the value column of the reading log and the table: a value text is
@@ -59,7 +59,7 @@ constexpr size_t kValueColumn = 7;
 // texts (value, prefixed unit, mode) and the quantity (number in base units, bare
 // unit, prefix, overload).
 struct ScpiDisplay {
-  bool present = false;          // false for NONe and for a reply that is no number
+  bool present = false;  // false for NONe and for a reply that is no number
   bool overload = false;
   std::string value;             // "+1.2346", "-0.0012", "+OL"
   std::string unit;              // prefix and unit: "mV", "k" + byte 234

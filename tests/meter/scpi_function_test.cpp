@@ -83,12 +83,12 @@ TEST(ScpiFunction, UnitsAndModesOfEachFunction) {
     std::string name;
   };
   const Case cases[] = {
-      {Function::kVoltDc, "V", "DC", "VOLT"},        {Function::kVoltAc, "V", "AC", "VOLT:AC"},
-      {Function::kCurrentDc, "A", "DC", "CURR"},     {Function::kCurrentAc, "A", "AC", "CURR:AC"},
-      {Function::kResistance, kOhm, "", "RES"},      {Function::kResistance4Wire, kOhm, "4W", "FRES"},
-      {Function::kFrequency, "Hz", "", "FREQ"},      {Function::kPeriod, "s", "", "PER"},
-      {Function::kCapacitance, "F", "", "CAP"},      {Function::kContinuity, kOhm, "", "CONT"},
-      {Function::kDiode, "V", "DC", "DIOD"},         {Function::kVoltRatio, "", "", "VOLT:RAT"},
+      {Function::kVoltDc, "V", "DC", "VOLT"},    {Function::kVoltAc, "V", "AC", "VOLT:AC"},
+      {Function::kCurrentDc, "A", "DC", "CURR"}, {Function::kCurrentAc, "A", "AC", "CURR:AC"},
+      {Function::kResistance, kOhm, "", "RES"},  {Function::kResistance4Wire, kOhm, "4W", "FRES"},
+      {Function::kFrequency, "Hz", "", "FREQ"},  {Function::kPeriod, "s", "", "PER"},
+      {Function::kCapacitance, "F", "", "CAP"},  {Function::kContinuity, kOhm, "", "CONT"},
+      {Function::kDiode, "V", "DC", "DIOD"},     {Function::kVoltRatio, "", "", "VOLT:RAT"},
       {Function::kUnknown, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -107,8 +107,13 @@ TEST(ScpiFunction, UnitsAndModesOfEachFunction) {
 
 TEST(ScpiFunction, TemperatureUnits) {
   const std::pair<std::string, std::string> cases[] = {
-      {"C", kDegree + "C"}, {"CEL\n", kDegree + "C"}, {"\"F\"", kDegree + "F"}, {"far", kDegree + "F"},
-      {"K", "K"},           {"", kDegree + "C"},      {"RANKINE", kDegree + "C"},
+      {"C", kDegree + "C"},
+      {"CEL\n", kDegree + "C"},
+      {"\"F\"", kDegree + "F"},
+      {"far", kDegree + "F"},
+      {"K", "K"},
+      {"", kDegree + "C"},
+      {"RANKINE", kDegree + "C"},
   };
   for (const auto& [reply, unit] : cases) EXPECT_EQ(temperature_unit(reply), unit) << reply;
 }
@@ -119,11 +124,15 @@ TEST(ScpiFunction, OwonRangeTexts) {
       {"500mV\n", 0.5},
       {"5 V", 5},
       {"\"50 V\"", 50},
-      {"500 \xCE\xA9", 500},        // Ω in UTF-8
+      {"500 \xCE\xA9", 500},  // Ω in UTF-8
       {"5 k\xCE\xA9", 5000},
       {"50 M\xCE\xA9", 50e6},
-      {"50 n" "F", 50e-9},
-      {"500 \xC2\xB5" "A", 500e-6},  // µ in UTF-8
+      {"50 n"
+       "F",
+       50e-9},
+      {"500 \xC2\xB5"
+       "A",
+       500e-6},  // µ in UTF-8
       {"500 uA", 500e-6},
       {"5 A", 5},
       {"1E+3 V", 1000},

@@ -41,8 +41,15 @@ TEST(ScpiIdentity, ThreeFourAndFiveFields) {
 }
 
 TEST(ScpiIdentity, NotAnIdentification) {
-  const std::string replies[] = {"", "\r\n", "+1.23456789E+00", "=>", "OWON,XDM1041", ",34401A,0,1",
-                                 "HP, ,0,1", std::string("HP,34401A,0\0,1", 14), "HP,34401A,0,1\x1b[0m",
+  const std::string replies[] = {"",
+                                 "\r\n",
+                                 "+1.23456789E+00",
+                                 "=>",
+                                 "OWON,XDM1041",
+                                 ",34401A,0,1",
+                                 "HP, ,0,1",
+                                 std::string("HP,34401A,0\0,1", 14),
+                                 "HP,34401A,0,1\x1b[0m",
                                  "HP,34401A\r,0,1"};
   for (const std::string& reply : replies) {
     EXPECT_FALSE(parse_identity(reply).has_value()) << reply;

@@ -34,9 +34,9 @@ TEST(ScpiNumber, ReadsExactly) {
     EXPECT_EQ(n->power, c.power) << c.text;
     EXPECT_EQ(n->value, c.value) << c.text;
   }
-  const std::string bad_texts[] = {"", "+", "-", ".", "E5", "1E", "1E+", "1.2.3", " 1", "1 ", "1,2",
-                                   "0x10", "1E+12345", "1e400", "NONe", "+-1", "1E5.0",
-                                   std::string(61, '1')};
+  const std::string bad_texts[] = {
+      "",   "+",   "-",    ".",        "E5",    "1E",   "1E+", "1.2.3", " 1",
+      "1 ", "1,2", "0x10", "1E+12345", "1e400", "NONe", "+-1", "1E5.0", std::string(61, '1')};
   for (const std::string& bad : bad_texts) {
     EXPECT_FALSE(parse_decimal(bad).has_value()) << bad;
   }
@@ -54,20 +54,20 @@ TEST(ScpiNumber, RoundsHalfAwayFromZeroOnTheDigitsSent) {
       {"+1.23455000E+00", 0, 4, "1.2346"},  // a half: away from zero, whatever the double is
       {"-1.23455000E+00", 0, 4, "1.2346"},
       {"+1.23454999E+00", 0, 4, "1.2345"},
-      {"+9.99996E+00", 0, 4, "10.0000"},    // the carry runs through the nines
+      {"+9.99996E+00", 0, 4, "10.0000"},  // the carry runs through the nines
       {"+9.99996E+00", 0, 0, "10"},
       {"+1.23456789E-02", 3, 3, "12.346"},  // in thousandths: mV
       {"-2.758856E-05", 3, 3, "0.028"},
       {"-2.758856E-05", 0, 4, "0.0000"},
       {"+5E-05", 0, 4, "0.0001"},
       {"+4E-05", 0, 4, "0.0000"},
-      {"+9E-06", 0, 4, "0.0000"},           // two places beyond the last decimal
+      {"+9E-06", 0, 4, "0.0000"},  // two places beyond the last decimal
       {"0", 0, 3, "0.000"},
       {"+1.2E+03", -3, 4, "1.2000"},
       {"+1.2E+03", 0, 0, "1200"},
       {"+5E-01", 0, 0, "1"},
       {"+4.9E-01", 0, 0, "0"},
-      {"123", 0, -2, "123"},                // no decimals below zero
+      {"123", 0, -2, "123"},  // no decimals below zero
   };
   for (const Case& c : cases) {
     const std::optional<DecimalNumber> n = parse_decimal(c.text);
@@ -78,9 +78,11 @@ TEST(ScpiNumber, RoundsHalfAwayFromZeroOnTheDigitsSent) {
 
 TEST(ScpiNumber, LeadingPower) {
   const std::pair<std::string, std::optional<int>> cases[] = {
-      {"1.2E+3", 3}, {"0.05", -2}, {"9.99", 0}, {"10", 1}, {"-2.758856E-05", -5}, {"0.0", std::nullopt},
+      {"1.2E+3", 3}, {"0.05", -2},          {"9.99", 0},
+      {"10", 1},     {"-2.758856E-05", -5}, {"0.0", std::nullopt},
   };
-  for (const auto& [text, power] : cases) EXPECT_EQ(leading_power(*parse_decimal(text)), power) << text;
+  for (const auto& [text, power] : cases)
+    EXPECT_EQ(leading_power(*parse_decimal(text)), power) << text;
 }
 
 }  // namespace

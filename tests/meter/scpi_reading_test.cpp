@@ -95,7 +95,8 @@ TEST(ScpiReadingDisplay, DigitsPrefixAndFit) {
       {"+1.23456789E+03", conf(Function::kFrequency, 3, 3e-6), 7, "+1.2346", "kHz", ""},
       {"+2.00000000E-02", conf(Function::kPeriod, 10, 3e-6), 7, "+20.000", "ms", ""},
       // Capacitance on the 1 uF range, resolution 0.1 nF.
-      {"+4.70000000E-07", conf(Function::kCapacitance, 1e-6, 1e-10), 7, "+0.4700", kMicro + "F", ""},
+      {"+4.70000000E-07", conf(Function::kCapacitance, 1e-6, 1e-10), 7, "+0.4700", kMicro + "F",
+       ""},
       {"+5.0E-12", conf(Function::kCapacitance), 6, "+5.0000", "pF", ""},
       // Temperature in the meter's unit; continuity in ohms; the diode in volts.
       {"+2.34567890E+01", conf(Function::kTemperature), 7, "+23.457", kDegree + "C", ""},
@@ -157,8 +158,8 @@ TEST(ScpiReadingDisplay, TheShapesOfTheStreamingDecoding) {
   EXPECT_EQ(measure.prefix, "m");
   EXPECT_EQ(measure.mode, "DC");
   // An overload has the streaming meter's shape too: the bare unit, no value.
-  const ScpiDisplay over = display_reading(parse_reading_reply("+9.9E+37", kCommon),
-                                           {conf(Function::kVoltAc, 10), 7});
+  const ScpiDisplay over =
+      display_reading(parse_reading_reply("+9.9E+37", kCommon), {conf(Function::kVoltAc, 10), 7});
   EXPECT_EQ(to_display_texts(over), parse_field("+1E+9 VAC"));
   EXPECT_EQ(to_field_measure(over), measure_field("+1E+9 VAC"));
 }

@@ -31,11 +31,20 @@ struct Alias {
   std::string_view short_form;
 };
 constexpr Alias kAliases[] = {
-    {"SYSTEM:REMOTE", "SYST:REM"}, {"SYSTEM:LOCAL", "SYST:LOC"}, {"SYSTEM:ERROR?", "SYST:ERR?"},
-    {"CONFIGURE?", "CONF?"},       {"FUNCTION?", "FUNC?"},       {"FETCH?", "FETC?"},
-    {"INITIATE", "INIT"},          {"SENS:DATA?", "DATA?"},      {"SENSE:DATA?", "DATA?"},
-    {"SENS:FUNC?", "FUNC?"},       {"SYST:ERR:NEXT?", "SYST:ERR?"}, {"MEASURE1?", "MEAS1?"},
-    {"MEASURE2?", "MEAS2?"},       {"FORMAT:ELEMENTS READING", "FORM:ELEM READ"},
+    {"SYSTEM:REMOTE", "SYST:REM"},
+    {"SYSTEM:LOCAL", "SYST:LOC"},
+    {"SYSTEM:ERROR?", "SYST:ERR?"},
+    {"CONFIGURE?", "CONF?"},
+    {"FUNCTION?", "FUNC?"},
+    {"FETCH?", "FETC?"},
+    {"INITIATE", "INIT"},
+    {"SENS:DATA?", "DATA?"},
+    {"SENSE:DATA?", "DATA?"},
+    {"SENS:FUNC?", "FUNC?"},
+    {"SYST:ERR:NEXT?", "SYST:ERR?"},
+    {"MEASURE1?", "MEAS1?"},
+    {"MEASURE2?", "MEAS2?"},
+    {"FORMAT:ELEMENTS READING", "FORM:ELEM READ"},
     {"UNIT:TEMPERATURE?", "UNIT:TEMP?"},
 };
 
@@ -69,7 +78,7 @@ std::string_view range_unit(std::string_view function) {
   return "";
 }
 
-const std::string_view kCommonFunctions[] = {"VOLT", "VOLT:AC", "CURR", "CURR:AC", "RES", "FRES",
+const std::string_view kCommonFunctions[] = {"VOLT", "VOLT:AC", "CURR", "CURR:AC", "RES",  "FRES",
                                              "FREQ", "PER",     "CAP",  "TEMP",    "CONT", "DIOD"};
 
 }  // namespace
@@ -233,8 +242,8 @@ std::string ScpiMeter::range_text() const {
     double factor;
     const char* text;
   };
-  static const Prefix kPrefixes[] = {{1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"},
-                                     {1e-9, "n"}};
+  static const Prefix kPrefixes[] = {{1e6, "M"},  {1e3, "k"},  {1, ""},
+                                     {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
   for (const Prefix& p : kPrefixes) {
     if (position_.range >= p.factor * 0.999) {
       char text[64];
@@ -349,9 +358,11 @@ std::string ScpiMeter::dial_line(const std::string& line) {
   } else if (function == "SILENT" || function == "ANSWER") {
     answering_ = function == "ANSWER";
   } else {
-    const auto known = std::find(std::begin(kCommonFunctions), std::end(kCommonFunctions), function);
+    const auto known =
+        std::find(std::begin(kCommonFunctions), std::end(kCommonFunctions), function);
     if (known == std::end(kCommonFunctions)) {
-      return "unknown dial line \"" + line + "\": FUNCTION [RANGE [VALUE]], OL, NEXT, SILENT or ANSWER";
+      return "unknown dial line \"" + line +
+             "\": FUNCTION [RANGE [VALUE]], OL, NEXT, SILENT or ANSWER";
     }
     DialPosition position{*known, 0, 0};
     // The level the model's dial has for this function, unless the line gives one.
@@ -370,7 +381,8 @@ std::string ScpiMeter::dial_line(const std::string& line) {
     std::optional<double> exact;
     if (!value_word.empty()) {
       exact = std::strtod(value_word.c_str(), &end);
-      if (*end != '\0' || !std::isfinite(*exact)) return "the value in \"" + line + "\" is not a number";
+      if (*end != '\0' || !std::isfinite(*exact))
+        return "the value in \"" + line + "\" is not a number";
     }
     position_ = position;
     position_.overload = false;

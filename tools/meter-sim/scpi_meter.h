@@ -84,9 +84,9 @@ class ScpiMeter {
   bool answering_;
   bool remote_ = false;
   std::string command_;
-  std::deque<Chunk> output_;     // due times never decrease
-  int replies_ = 0;              // replies queued so far, numbered from 1
-  int last_begun_reply_ = 0;     // the last reply of which a byte has gone out
+  std::deque<Chunk> output_;  // due times never decrease
+  int replies_ = 0;           // replies queued so far, numbered from 1
+  int last_begun_reply_ = 0;  // the last reply of which a byte has gone out
   std::deque<std::string> errors_;
   size_t dial_index_ = 0;
   DialPosition position_;

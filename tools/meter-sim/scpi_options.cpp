@@ -59,7 +59,8 @@ ScpiSplit take_scpi_options(const std::vector<std::string>& arguments) {
       o.terminal_mode = true;
     } else if (auto model = value_of("--model", arguments, i, error)) {
       o.model.clear();
-      for (const char c : *model) o.model += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const char c : *model)
+        o.model += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (error.empty() && o.model != "fluke45" && !find_sim_model(o.model)) {
         error = "--model wants one of " + model_names() + ", not \"" + *model + "\"";
       }
@@ -106,7 +107,8 @@ std::string check_scpi_options(const Options& options, const ScpiOptions& scpi) 
   if (options.once) return "--once is for the Fluke 45";
   if (options.lf_only) return "--lf-only is for the Fluke 45: a SCPI model has its own line end";
   if (options.no_cr) return "--no-cr is for the Fluke 45";
-  if (options.burst != 1) return "--burst is for the Fluke 45: a SCPI meter answers one query at a time";
+  if (options.burst != 1)
+    return "--burst is for the Fluke 45: a SCPI meter answers one query at a time";
   return "";
 }
 

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -44,12 +44,15 @@ void complain(const std::string& text) { std::fprintf(stderr, "meter-sim: %s\n",
 
 // Signals wait blocked and are taken only inside ppoll, so no wake-up is missed.
 sigset_t install_signal_handlers() {
-  const std::pair<int, void (*)(int)> handlers[] = {
-      {SIGINT, on_stop}, {SIGTERM, on_stop}, {SIGHUP, on_stop}, {SIGUSR1, on_wake}, {SIGUSR2, on_dial}};
+  const std::pair<int, void (*)(int)> handlers[] = {{SIGINT, on_stop},
+                                                    {SIGTERM, on_stop},
+                                                    {SIGHUP, on_stop},
+                                                    {SIGUSR1, on_wake},
+                                                    {SIGUSR2, on_dial}};
   sigset_t blocked, previous;
   sigemptyset(&blocked);
   for (const auto& [signal, handler] : handlers) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
@@ -103,7 +106,8 @@ struct DialInput {
     }
     if (got == 0) open = false;
     partial.append(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0)));
-    for (size_t end; (end = partial.find('\n')) != std::string::npos || (!open && !partial.empty());) {
+    for (size_t end;
+         (end = partial.find('\n')) != std::string::npos || (!open && !partial.empty());) {
       if (end == std::string::npos) end = partial.size();
       std::string line = partial.substr(0, end);
       partial.erase(0, std::min(end + 1, partial.size()));
@@ -182,6 +186,7 @@ int run_scpi(const Options& options, const ScpiOptions& scpi, const std::string&
   const int64_t silent_at = at(scpi.silent_after);
   int64_t next_dial = at(scpi.dial_seconds);
   int64_t master_quiet_until = 0;
+  bool fallen_silent = false;
   auto report = [&] {
     for (; !meter.log.empty(); meter.log.pop_front()) {
       if (options.verbose) complain(meter.log.front());
@@ -197,7 +202,8 @@ int run_scpi(const Options& options, const ScpiOptions& scpi, const std::string&
       if (options.verbose) complain("hung up");
       return 0;
     }
-    if (silent_at != 0 && now >= silent_at && meter.answering()) {
+    if (silent_at != 0 && now >= silent_at && !fallen_silent) {
+      fallen_silent = true;  // once: SIGUSR1 may wake it for good
       meter.set_answering(false);
       if (options.verbose) complain("fallen silent");
     }
@@ -226,18 +232,21 @@ int run_scpi(const Options& options, const ScpiOptions& scpi, const std::string&
     }
 
     int64_t wake = now + 1000;
-    if (const std::optional<int64_t> next = meter.next_due(); next && line >= 0) wake = std::min(wake, *next);
-    for (const int64_t timer : {hangup_at, next_dial, meter.answering() ? silent_at : int64_t{0}}) {
+    if (const std::optional<int64_t> next = meter.next_due(); next && line >= 0)
+      wake = std::min(wake, *next);
+    for (const int64_t timer : {hangup_at, next_dial, fallen_silent ? int64_t{0} : silent_at}) {
       if (timer != 0) wake = std::min(wake, timer);
     }
     if (master_quiet_until > now) wake = std::min(wake, master_quiet_until);
     const int64_t wait = std::max<int64_t>(0, wake - now);
-    const timespec timeout{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000};
+    const timespec timeout{static_cast<time_t>(wait / 1000),
+                           static_cast<long>(wait % 1000) * 1000000};
 
     pollfd fds[3];
     nfds_t count = 0;
     int line_index = -1, listener_index = -1, stdin_index = -1;
-    const int watched = scpi.tcp_port ? tcp.client() : (master_quiet_until <= now ? terminal.master() : -1);
+    const int watched =
+        scpi.tcp_port ? tcp.client() : (master_quiet_until <= now ? terminal.master() : -1);
     if (watched >= 0) {
       line_index = static_cast<int>(count);
       fds[count++] = {watched, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0};

@@ -18,8 +18,10 @@ enum class FunctionForm {
 
 // How the model takes readings.
 enum class ReadingStyle {
-  kTriggered,   // READ? measures and answers; INIT then FETC? in two steps (Keysight, Siglent, Fluke)
-  kContinuous,  // measures on its own; :DATA? and :FETC? answer the latest at once, READ? is refused (Keithley)
+  kTriggered,   // READ? measures and answers; INIT then FETC? in two steps (Keysight, Siglent,
+                // Fluke)
+  kContinuous,  // measures on its own; :DATA? and :FETC? answer the latest at once, READ? is
+                // refused (Keithley)
   kOwon,        // MEAS1? and MEAS? answer the main display, MEAS2? the second (NONe when off)
 };
 
@@ -35,21 +37,21 @@ struct DialPosition {
 };
 
 struct SimModel {
-  std::string_view name;         // --model
-  std::string_view identity;     // the *IDN? reply
-  std::string_view line_end;     // after every line the meter sends
+  std::string_view name;      // --model
+  std::string_view identity;  // the *IDN? reply
+  std::string_view line_end;  // after every line the meter sends
   FunctionForm function_form;
   ReadingStyle reading_style;
   std::string_view number_format;  // printf form of a reading: "%+.8E", "%.6E"
   std::string_view overload_text;  // sent in place of a number
-  int reading_ms;                // a DC reading takes this long
-  int slow_reading_ms;           // an AC reading (AC volts and current, frequency, period)
-  double resolution_share;       // CONF?'s resolution as a share of the range
-  bool needs_remote;             // answers nothing but *IDN? before SYST:REM (RS-232)
-  bool says_ok;                  // answers every non-query with "OK"
-  bool one_query_at_a_time;      // a command while a reply is due drops the reply
-  bool clears_with_ctrl_c;       // the byte 3 empties its buffers
-  bool has_terminal_mode;        // --terminal-mode: echo and a prompt
+  int reading_ms;                  // a DC reading takes this long
+  int slow_reading_ms;             // an AC reading (AC volts and current, frequency, period)
+  double resolution_share;         // CONF?'s resolution as a share of the range
+  bool needs_remote;               // answers nothing but *IDN? before SYST:REM (RS-232)
+  bool says_ok;                    // answers every non-query with "OK"
+  bool one_query_at_a_time;        // a command while a reply is due drops the reply
+  bool clears_with_ctrl_c;         // the byte 3 empties its buffers
+  bool has_terminal_mode;          // --terminal-mode: echo and a prompt
   std::span<const DialPosition> dial;
 };
 

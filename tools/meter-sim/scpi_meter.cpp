@@ -171,7 +171,10 @@ void ScpiMeter::reply(const std::string& text, int64_t due) {
 }
 
 void ScpiMeter::say_ok(int64_t now) {
-  if (model_.says_ok) reply("OK", now + 1);
+  if (!model_.says_ok) return;
+  reply("OK", now + 1);
+  // Now and then the Owon says it twice.
+  if (std::uniform_int_distribution<int>(0, 3)(random_) == 0) reply("OK", now + 1);
 }
 
 void ScpiMeter::error(const std::string& text) {

@@ -269,14 +269,17 @@ TEST(ScpiSimulatorModels, QuirksThatNeedTheTable) {
     EXPECT_NE(line.line(1000).value_or("").find("-410"), std::string::npos);
   }
   {
-    // The Owon: "OK" after commands, and no reply at all to CONF?.
+    // The Owon: "OK" after commands (sometimes twice), and no reply at all to CONF?.
     MeterSim sim({"--model", "xdm1041"});
     Line line(sim.device());
     const ScpiModel& model = *find_model("xdm1041");
     line.send("SYST:REM\n");
-    const std::optional<std::string> ok = line.line(1000);
-    ASSERT_TRUE(ok.has_value());
-    EXPECT_EQ(line_role(model, *ok, "SYST:REM"), LineRole::kAcknowledgement);
+    int acknowledgements = 0;  // one, now and then two
+    while (const std::optional<std::string> ok = line.line(400)) {
+      EXPECT_EQ(line_role(model, *ok, "SYST:REM"), LineRole::kAcknowledgement) << *ok;
+      ++acknowledgements;
+    }
+    EXPECT_GE(acknowledgements, 1);
     line.send("CONF?\n");
     EXPECT_FALSE(line.line(400).has_value());
     line.send("MEAS2?\n");

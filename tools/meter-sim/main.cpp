@@ -27,6 +27,8 @@
 #include "tools/meter-sim/options.h"
 #include "tools/meter-sim/pseudo_terminal.h"
 #include "tools/meter-sim/readings.h"
+#include "tools/meter-sim/scpi_options.h"
+#include "tools/meter-sim/scpi_run.h"
 
 namespace dialwise::meter_sim {
 namespace {
@@ -299,15 +301,20 @@ int main(int argc, char** argv) {
   using namespace dialwise::meter_sim;
   std::string program = argc > 0 ? argv[0] : "meter-sim";
   program = program.substr(program.find_last_of('/') + 1);
-  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  // The SCPI models' options first; the rest are the Fluke 45's.
+  const ScpiSplit scpi = take_scpi_options(std::vector<std::string>(argv + 1, argv + argc));
+  ParseResult parsed = parse_options(scpi.rest);
+  if (parsed.error.empty()) parsed.error = scpi.error;
+  if (parsed.error.empty() && !parsed.options.help) parsed.error = check_scpi_options(parsed.options, scpi.options);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(),
                  program.c_str());
     return 2;
   }
   if (parsed.options.help) {
-    std::fputs(usage_text(program).c_str(), stdout);
+    std::fputs((usage_text(program) + scpi_usage_text()).c_str(), stdout);
     return 0;
   }
+  if (scpi.options.scpi()) return run_scpi(parsed.options, scpi.options, program);
   return run(parsed.options, program);
 }

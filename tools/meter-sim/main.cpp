@@ -22,10 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "tools/meter-sim/capture_writer.h"
 #include "tools/meter-sim/meter.h"
 #include "tools/meter-sim/options.h"
 #include "tools/meter-sim/pseudo_terminal.h"
 #include "tools/meter-sim/readings.h"
+#include "tools/meter-sim/scpi_options.h"
+#include "tools/meter-sim/scpi_run.h"
 
 namespace dialwise::meter_sim {
 namespace {
@@ -42,11 +45,13 @@ volatile std::sig_atomic_t g_wake = 0;  // SIGUSR1: a silent device starts answe
 void on_signal(int) { g_stop = 1; }
 void on_wake(int) { g_wake = 1; }
 
-int64_t now_ms() {
+int64_t now_us() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+int64_t now_ms() { return now_us() / 1000; }
 
 void complain(const std::string& text) { std::fprintf(stderr, "meter-sim: %s\n", text.c_str()); }
 
@@ -91,13 +96,14 @@ void record_sent(int record, const char* bytes, size_t size) {
 }
 
 // Writes what the master takes now; true when anything went. What went is also
-// recorded (record -1: not).
-bool write_some(int master, std::string& out, int record) {
+// recorded (record -1: not) and captured.
+bool write_some(int master, std::string& out, int record, CaptureWriter& capture) {
   bool progress = false;
   while (!out.empty()) {
     const ssize_t put = write(master, out.data(), out.size());
     if (put > 0) {
       record_sent(record, out.data(), static_cast<size_t>(put));
+      capture.record(CaptureDirection::kFromMeter, out.data(), static_cast<size_t>(put), now_us());
       out.erase(0, static_cast<size_t>(put));
       progress = true;
     } else if (put < 0 && errno == EINTR) {
@@ -182,13 +188,21 @@ int run(const Options& options, const std::string& program) {
     }
   }
 
+  CaptureWriter capture;
+  if (!options.capture.empty()) {
+    if (const std::string error = capture.open(options.capture, now_us()); !error.empty()) {
+      complain(error);
+      return 1;
+    }
+  }
+
   // The noise must be waiting before anyone can open the device: write it before
   // the path is printed.
   const int64_t started = now_ms();
   meter.start(started);
   out = meter.take_output(started);
   const size_t noise = out.size();
-  write_some(terminal.master(), out, record);
+  write_some(terminal.master(), out, record, capture);
   terminal.wait_until_waiting(noise - out.size(), 1000);
 
   if (!options.link.empty()) {
@@ -224,7 +238,7 @@ int run(const Options& options, const std::string& program) {
     meter.tick(now);
     std::string due = meter.take_output(now);
     if (out.size() + due.size() <= kOutputCap) out += due;  // else nobody is reading
-    if (out.empty() || write_some(terminal.master(), out, record)) last_progress = now;
+    if (out.empty() || write_some(terminal.master(), out, record, capture)) last_progress = now;
     if (!out.empty() && now - last_progress >= kStallMs) {
       // The program has gone away: what waits for it is stale.
       out.clear();
@@ -262,6 +276,7 @@ int run(const Options& options, const std::string& program) {
         char buffer[256];
         const ssize_t got = read(terminal.master(), buffer, sizeof buffer);
         if (got > 0) {
+          capture.record(CaptureDirection::kToMeter, buffer, static_cast<size_t>(got), now_us());
           meter.receive(std::string(buffer, static_cast<size_t>(got)), now);
           for (; !meter.log.empty(); meter.log.pop_front()) {
             if (options.verbose) complain("received \"" + meter.log.front() + "\"");
@@ -286,15 +301,20 @@ int main(int argc, char** argv) {
   using namespace dialwise::meter_sim;
   std::string program = argc > 0 ? argv[0] : "meter-sim";
   program = program.substr(program.find_last_of('/') + 1);
-  const ParseResult parsed = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+  // The SCPI models' options first; the rest are the Fluke 45's.
+  const ScpiSplit scpi = take_scpi_options(std::vector<std::string>(argv + 1, argv + argc));
+  ParseResult parsed = parse_options(scpi.rest);
+  if (parsed.error.empty()) parsed.error = scpi.error;
+  if (parsed.error.empty() && !parsed.options.help) parsed.error = check_scpi_options(parsed.options, scpi.options);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(),
                  program.c_str());
     return 2;
   }
   if (parsed.options.help) {
-    std::fputs(usage_text(program).c_str(), stdout);
+    std::fputs((usage_text(program) + scpi_usage_text()).c_str(), stdout);
     return 0;
   }
+  if (scpi.options.scpi()) return run_scpi(parsed.options, scpi.options, program);
   return run(parsed.options, program);
 }

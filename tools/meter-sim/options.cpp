@@ -53,6 +53,7 @@ const ValueOption kValueOptions[] = {
     {"--link", [](Options& o, const std::string& v) { o.link = v; return std::string(); }},
     {"--ident", [](Options& o, const std::string& v) { o.ident = v; return std::string(); }},
     {"--record", [](Options& o, const std::string& v) { o.record = v; return std::string(); }},
+    {"--capture", [](Options& o, const std::string& v) { o.capture = v; return std::string(); }},
     {"--delay",
      [](Options& o, const std::string& v) {
        double ms = 0;
@@ -160,6 +161,8 @@ std::string usage_text(const std::string& program) {
          "  --stdin              send the lines read from standard input\n"
          "  --seed N             seed for values and junk (default: the clock)\n"
          "  --record PATH        also write every byte sent to the monitor to PATH\n"
+         "  --capture PATH       write every byte both ways with its time to PATH, in the\n"
+         "                       monitor's capture format (one line per read or write)\n"
          "  -v, --verbose        report commands received on standard error\n"
          "  -h, --help           this text\n"
          "\n"

@@ -30,6 +30,7 @@ struct Options {
   bool verbose = false;                         // commands received, on standard error
   std::optional<uint32_t> seed;                 // for reproducible junk and values
   std::string record;                           // every byte sent is also appended here
+  std::string capture;                          // every byte both ways, timed, in the capture format
   bool help = false;
 };
 

@@ -38,9 +38,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
-# Release at -O2, as the Linux build optimises: at -O3 g++ 12 warns falsely about
-# overlapping copies inside std::string's operator+ (GCC bug 105329), and our code
-# builds with -Werror.
+# Release at -O2, as Debian builds its own packages. At -O3 the mingw-w64 GCC 12 reports
+# false overlaps inside std::string when text is put in front of a temporary string
+# (-Wrestrict, GCC bug 105329) in many more places than the native GCC 12 does, and
+# the Windows build treats warnings as errors.
 # (CMake appends its own -O3 to the _INIT values, so the cache entries are set here.)
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")

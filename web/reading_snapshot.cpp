@@ -137,8 +137,17 @@ std::string label_value(const std::string& cp437) {
 }
 
 std::string reading_json(const ReadingSnapshot& s) {
-  std::string out = "{\"sequence\":" + std::to_string(s.sequence);
-  out += ",\"time\":" + (s.time ? "\"" + iso8601_text(*s.time) + "\"" : std::string("null"));
+  // Appended piece by piece: no temporary is put in front of another.
+  std::string out = "{\"sequence\":";
+  out += std::to_string(s.sequence);
+  out += ",\"time\":";
+  if (s.time) {
+    out += '"';
+    out += iso8601_text(*s.time);
+    out += '"';
+  } else {
+    out += "null";
+  }
   out += ",\"ident\":" + json_string(s.ident);
   out += ",\"port\":" + json_string(s.port) + ",";
   add_display(out, "primary", s.primary);

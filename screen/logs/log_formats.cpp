@@ -44,8 +44,16 @@ std::string csv_record(int32_t number, const std::string& date, const std::strin
 
 std::string log_file_name(const std::string& program, const std::string& stamp,
                           const std::string& extension, int number) {
-  const std::string suffix = number >= 2 ? "_" + std::to_string(number) : "";
-  return program + "_" + stamp + suffix + extension;
+  // Appended in reading order into one string: no temporary is put in front of another.
+  std::string name = program;
+  name += '_';
+  name += stamp;
+  if (number >= 2) {
+    name += '_';
+    name += std::to_string(number);
+  }
+  name += extension;
+  return name;
 }
 
 }  // namespace dialwise

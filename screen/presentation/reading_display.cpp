@@ -18,8 +18,9 @@ namespace {
 // A positive value shows a space where its plus sign was, so the digits of
 // positive and negative readings stand in the same places.
 std::string display_form(const std::string& value) {
-  if (!value.empty() && value[0] == '+') return " " + value.substr(1);
-  return value;
+  std::string shown = value;
+  if (!shown.empty() && shown[0] == '+') shown[0] = ' ';
+  return shown;
 }
 
 std::string window_title(const ShownReading& r) {

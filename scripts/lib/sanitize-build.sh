@@ -11,5 +11,5 @@ cd "$(dirname "$0")/../.."
 # -O2 -g, and stack traces still name the lines.
 cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DDIALWISE_SANITIZE=ON \
-  >/dev/null
+  -DDIALWISE_WERROR=ON -DDIALWISE_TESTS=ON >/dev/null
 cmake --build build-sanitize -j2 --target "$@"

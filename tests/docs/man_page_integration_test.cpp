@@ -1,6 +1,6 @@
 // The manual page: it renders without a warning, it documents every option that
-// --help names, and `cmake --install` puts it (and the menu entry that starts the
-// program with --find) where man and the desktop look for them.
+// --help names, and `cmake --install` puts it, gzipped (and the menu entry that starts
+// the program with --find), where man and the desktop look for them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -85,8 +85,11 @@ TEST(ManPage, InstallPutsItAndTheMenuEntryThatFindsTheMeter) {
   const Ran installed = run_command("cmake --install '" DIALWISE_BUILD_DIR "' --prefix '" +
                                     prefix.path() + "' 2>&1");
   ASSERT_EQ(installed.status, 0) << installed.output;
-  const std::string page = prefix.path() + "/share/man/man1/dialwise.1";
-  EXPECT_EQ(read_file(page), read_file(kManPage));
+  // Installed compressed, as Debian installs manual pages: the same text inside.
+  const std::string page = prefix.path() + "/share/man/man1/dialwise.1.gz";
+  const Ran unpacked = run_command("gzip -dc '" + page + "'");
+  EXPECT_EQ(unpacked.status, 0);
+  EXPECT_EQ(unpacked.output, read_file(kManPage));
   const Rendered rendered = render(page);
   EXPECT_EQ(rendered.ran.status, 0);
   EXPECT_EQ(rendered.warnings, "");

@@ -1,7 +1,7 @@
 // Running the program and the simulator as an ordinary user, as people do: the
 // exclusive flag of a terminal stops everyone but root, so a fault that leaves it set
 // only shows for an ordinary user. When the tests run as root they switch to the
-// user that scripts/setup makes (setpriv); otherwise they are that user already.
+// user that scripts/setup --tests makes (setpriv); otherwise they are that user already.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +16,7 @@ namespace dialwise::testing {
 
 class TempDir;
 
-// The account scripts/setup makes for these tests.
+// The account scripts/setup --tests makes for these tests.
 inline constexpr char kOrdinaryUserName[] = "dialwise-test";
 
 struct OrdinaryUser {

@@ -100,8 +100,10 @@ TEST_F(CommandLine, KeepsTheFirst101WordsAndDropsTheRest) {
   std::string command = "prog";
   Words expected = {"prog"};
   for (int i = 1; i <= 130; ++i) {
-    command += " w" + std::to_string(i);
-    if (i <= 100) expected.push_back("w" + std::to_string(i));
+    std::string word = "w";
+    word += std::to_string(i);
+    command += " " + word;
+    if (i <= 100) expected.push_back(word);
   }
   ASSERT_LT(command.size(), 1000u);
   EXPECT_EQ(words(command), expected);

@@ -35,7 +35,7 @@ ProgramOptions as_user(const OrdinaryUser& user, const std::string& port,
 
 TEST(ProgramEndSignals, EachSignalEndsThroughTheNormalEndAndThePortIsFreeAgain) {
   const std::optional<OrdinaryUser> user = ordinary_user();
-  ASSERT_TRUE(user) << "no user " << kOrdinaryUserName << ": scripts/setup makes it";
+  ASSERT_TRUE(user) << "no user " << kOrdinaryUserName << ": scripts/setup --tests makes it";
   struct Case {
     int signal;
     Moment moment;

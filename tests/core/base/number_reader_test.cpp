@@ -189,7 +189,8 @@ class ScopedLocale {
 
 TEST(NumberReader, SameResultsUnderALocaleWithADecimalComma) {
   ScopedLocale german("de_DE.UTF-8");
-  if (!german.installed()) GTEST_SKIP() << "locale de_DE.UTF-8 is not available (scripts/setup makes it)";
+  if (!german.installed())
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not available (scripts/setup --tests makes it)";
   // The locale really is in force: the C library now stops "2.5" at the point.
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   ASSERT_EQ(std::strtod("2.5", nullptr), 2.0);

@@ -75,7 +75,11 @@ TEST(GridChanges, TheWindowFollowsTheGridThroughPrintsAndScrolls) {
        [](TextGrid& g) {
          g.scroll_region(2, 4);
          g.locate(4, 1, false);
-         for (int i = 0; i < 5; ++i) g.print("r" + std::to_string(i), true);
+         for (int i = 0; i < 5; ++i) {
+           std::string row = "r";
+           row += std::to_string(i);
+           g.print(row, true);
+         }
        }},
       {"a one-row region", [](TextGrid& g) { g.scroll_region(5, 5); g.print("solo", true); }},
       {"a line past the last column",

@@ -215,8 +215,12 @@ TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
 
 TEST_F(ReadingLogsTest, WhenEveryNameIsTakenCreatingFailsWith53) {
   for (int n = 1; n <= 100; ++n) {
-    fake.files.contents["meter45_20251213_154502" + (n > 1 ? "_" + std::to_string(n) : "") +
-                        ".log"] = "";
+    std::string name = "meter45_20251213_154502";
+    if (n > 1) {
+      name += '_';
+      name += std::to_string(n);
+    }
+    fake.files.contents[name + ".log"] = "";
   }
   open_reading_logs();
   ASSERT_FALSE(error_titles().empty());

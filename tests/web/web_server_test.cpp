@@ -12,6 +12,7 @@
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "core/identity/identity.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 #include "web/reading_page.h"
@@ -31,9 +32,7 @@ class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CRLF = "\r\n";
-    APP.VAL1 = "+1.2345";
-    APP.UNIT1 = "V";
-    APP.MODE1 = "DC";
+    testing::set_reading("+1.2345", "V", "DC", "", "", "");
   }
   
   // Enables the server and lets the first call open the listener.
@@ -255,7 +254,7 @@ TEST_F(WebServerTest, OurOwnPathsGetTheirOwnAnswers) {
       {"GET /reading.json HTTP/1.1\r\n\r\n", "application/json", "\"primary\":"},
       {"GET /reading.json?x=1 HTTP/1.0\r\n\r\n", "application/json", "\"stale\":"},
       {"GET /metrics HTTP/1.1\r\nAccept: text/plain\r\n\r\n", "text/plain; version=0.0.4; charset=utf-8",
-       "dialwise_readings_total 0\n"},
+       "dialwise_readings_total 1\n"},
       {"GET /live HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body>"},
       {"GET /live?bg=transparent HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body class='clear'>"},
       {"GET /unit.ttf HTTP/1.1\r\n\r\n", "font/ttf", "font"},
@@ -283,7 +282,7 @@ TEST_F(WebServerTest, PageShowsTheReadingOfTheMoment) {
   start_listening();
   const int before = net().connect("GET /");
   serve_until_answered(before);
-  APP.VAL1 = "-0.0042";
+  testing::set_reading("-0.0042", "V", "DC", "", "", "");
   const int after = net().connect("GET /");
   serve_until_answered(after);
   EXPECT_NE(net().connections[before].written.find("<div class='val1'>+1.2345</div>"),

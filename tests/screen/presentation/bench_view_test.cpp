@@ -57,8 +57,11 @@ class BenchViewTest : public ::testing::Test {
     }
     return out;
   }
+  // A reading from the meter that arrived at at_ms becomes the current one.
   void record(const std::string& field, int64_t at_ms) {
-    reading_run().record(measure_field(field), at_ms, {});
+    Reading reading = testing::reading_from_line(field);
+    reading.arrived_ms = at_ms;
+    testing::make_current(reading);
   }
 
   testing::FakeServices fake;
@@ -185,7 +188,6 @@ TEST_F(BenchViewTest, ABandThatWouldLookTheSameIsKeptAndOnlyWhatIsAboveItDrawn) 
   for (int i = 0; i < 40; ++i) record("+1.2345E+0 VDC", fake.clock.ms - 2000 + i * 50);
   auto reading = [&](const std::string& value) {
     record("+" + value + "E+0 VDC", fake.clock.ms);
-    set_reading("+" + value, "V", "DC", "", "", "");
     SCREENUPDATE(-1);
   };
   struct Step {
@@ -281,7 +283,7 @@ TEST_F(BenchViewTest, AStaleReadingDimsTheGreenOnceAndAFreshOneRestoresIt) {
   record("+1.0000E+0 VDC", fake.clock.ms);
   SCREENUPDATE(-1);
   EXPECT_EQ(calls_starting("palette_entry"), (std::vector<std::string>{"palette_entry 2 0 170 0"}));
-  EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +1.2345V / +50.000Hz");
+  EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +1.0000V");
   // The port hung up: stale at once.
   reading_run().link_lost();
   screen().calls.clear();

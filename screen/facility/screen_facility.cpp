@@ -356,8 +356,32 @@ void ScreenFacility::sleep(double seconds) {
     process_events();
     const int64_t now = clock.monotonic_ms();
     if (now >= deadline) return;
-    backend_.wait_for_events(deadline - now);
+    wait_in_backend(deadline - now);
   }
+}
+
+void ScreenFacility::wait_in_backend(int64_t timeout_ms, std::span<const platform::Waitable> also) {
+  // The request to end wakes every wait: a signal that came just before the sleep
+  // began must not wait out its time.
+  std::optional<platform::Waitable> end = platform::process().end_waitable();
+  if (!end) {
+    backend_.wait_for_events(timeout_ms, also);
+    return;
+  }
+  std::vector<platform::Waitable> all(also.begin(), also.end());
+  all.push_back(*end);
+  backend_.wait_for_events(timeout_ms, all);
+}
+
+void ScreenFacility::wait(const platform::WaitSet& set) {
+  process_events();
+  if (set.due_ms == platform::kNeverDue) {
+    wait_in_backend(kNoTimeLimit, set.waitables);
+    return;
+  }
+  const int64_t now = platform::clock().monotonic_ms();
+  if (now >= set.due_ms) return;
+  wait_in_backend(set.due_ms - now, set.waitables);
 }
 
 std::string ScreenFacility::key() {
@@ -369,7 +393,7 @@ void ScreenFacility::wait_key() {
   for (;;) {
     process_events();
     if (!backend_.take_key().empty()) return;
-    backend_.wait_for_events(kNoTimeLimit);
+    wait_in_backend(kNoTimeLimit);
   }
 }
 

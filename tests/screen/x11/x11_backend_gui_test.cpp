@@ -389,7 +389,7 @@ TEST_F(X11BackendGui, ASignalEndsAWaitEarly) {
     pthread_kill(waiting, SIGUSR1);
   });
   // Ten minutes unless the signal ends it (the test's own time limit is five).
-  backend.wait_for_events(600000);
+  backend.wait_for_events(600000, {});
   const bool seen_when_woken = g_signal_seen == 1;
   sender.join();
   sigaction(SIGUSR1, &previous, nullptr);

@@ -11,12 +11,17 @@
 #   - the idle program (a meter that sends nothing): processor use and wake-ups;
 #   - resident memory in graphic mode, and what it is made of;
 #   - from a reading's last byte on the port to the window's pixels (reading_latency);
-#   - loop passes per second when the meter sends far faster than the program reads.
+#   - a meter at 28 lines a second for KEEP_UP_SECONDS (default 60): how long after its
+#     last line the window shows it, and whether every line is in the CSV file with
+#     the second it was sent (reading_latency --stream);
+#   - system calls on the serial port per reading at 20 readings a second (strace);
+#   - readings per second when a backlog of lines waits in the port.
 # Processor times come from /proc/PID/schedstat (nanoseconds on a processor); wake-ups
 # are the main thread's voluntary context switches. The machine's load is printed
 # before and after: other work on the processors disturbs every figure but the ratio.
 #
 #   bench/measure_window.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10)
+#   KEEP_UP_SECONDS=60 LATENCY_READINGS=100 bench/measure_window.sh ...
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -160,10 +165,32 @@ start_program idle-table "$device" -rows20
 measure "idle, table mode"
 stop_all_but_server
 
-echo "reading to pixels, graphic mode:  $("$latency" "$program" 40)"
+# System calls on the meter's port per reading: every call strace sees that names the
+# port's descriptor (its read, and the poll that waits on it among others).
+if command -v strace >/dev/null; then
+  start_simulator syscalls --rate 20 --seed 1
+  start_program syscalls "$device" -nolog
+  port_fd=$(for fd in /proc/$pid/fd/*; do
+    [[ $(readlink "$fd") == "$device" ]] && basename "$fd"
+  done | head -1)
+  r0=$(records 2>/dev/null || echo 0)
+  timeout -s INT "$seconds" strace -f -qq -p "$pid" -e trace=all -o "$work/syscalls.trace" 2>/dev/null || true
+  awk -v fd="$port_fd" -v t="$seconds" '
+      $0 ~ "\\(" fd "[,)]" || $0 ~ "fd=" fd "[,}]" { port++ }
+      { all++ }
+      END { printf "system calls, 20 readings/s:    %d on the port (fd %s), %d in all, over %d s\n", port, fd, all, t }' \
+      "$work/syscalls.trace"
+  echo "  readings sent meanwhile: about $((20 * seconds)) (port calls per reading = the first figure / that)"
+  stop_all_but_server
+else
+  echo "system calls: strace is not installed"
+fi
 
-# A backlog: far more lines than the program takes in the time, all handed to the
-# terminal at once. Every pass takes one, so readings/s = passes/s.
+echo "reading to pixels, graphic mode:  $("$latency" "$program" "${LATENCY_READINGS:-100}")"
+echo "a meter at 28 lines/s for ${KEEP_UP_SECONDS:-60} s:  $("$latency" --stream 28 "${KEEP_UP_SECONDS:-60}" "$program")"
+
+# A backlog: far more lines than the program took in the time at a fixed pace, all
+# handed to the terminal at once; every line that waits is taken as it comes.
 backlog_lines=$(((seconds + 5) * 30))
 for ((i = 0; i < backlog_lines; i++)); do
   printf '+%d.%04dE+0 VDC\n' $((i % 10)) $((i % 10000))
@@ -173,7 +200,7 @@ started+=($!)
 wait_for_file "$work/backlog.sim"
 device=$(head -1 "$work/backlog.sim")
 start_program backlog "$device"
-measure "backlog (passes/s)"
+measure "backlog (readings/s)"
 stop_all_but_server
 
 # A second server without RENDER: the program stretches in software.

@@ -61,7 +61,7 @@ int FakeSerialPort::write_byte(unsigned char byte) {
         written.substr(start == std::string::npos ? 0 : start + 2,
                        written.size() - 2 - (start == std::string::npos ? 0 : start + 2));
     const auto reply = replies.find(command);
-    if (reply != replies.end() && silent.count(open_name) == 0) arrive(reply->second);
+    if (reply != replies.end() && silent.count(open_name) == 0) arrive_after(reply_delay_ms, reply->second);
   }
   return 0;
 }

@@ -34,8 +34,10 @@ class FakeSerialPort final : public platform::SerialPort {
   // Bytes arrived but not read yet (scheduled ones not counted).
   std::string queued() const { return arrived_; }
 
-  // Answers: when a command and its CR LF have been written, its reply arrives.
+  // Answers: when a command and its CR LF have been written, its reply arrives, this
+  // many ms later.
   std::map<std::string, std::string> replies;
+  int64_t reply_delay_ms = 0;
 
   // Script of failures.
   int open_error = 0;                 // open returns this (0: opens)

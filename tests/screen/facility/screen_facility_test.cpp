@@ -207,6 +207,43 @@ TEST_F(ScreenFacilityTest, SleepWaitsInTheWindowSystemAndWakesOnlyForItsEvents) 
   EXPECT_EQ(facility.key(), "a");
 }
 
+// The main loop's wait: the window system sleeps on the program's own handles and the
+// request to end as well, until the set's due moment; a moment that has come already
+// is no wait at all, and no due moment is no time limit.
+TEST_F(ScreenFacilityTest, TheLoopsWaitSleepsOnItsHandlesUntilItsMomentInTheWindowSystem) {
+  const platform::Waitable port{5, true, false};
+  const platform::Waitable client{9, false, true};
+  const platform::Waitable end{3, true, false};
+  fake.process.end_wait = end;
+  platform::WaitSet set;
+  set.add(port);
+  set.add(client);
+  set.due_at(fake.clock.ms + 120);
+  const int rounds = backend.event_rounds;
+  facility.wait(set);
+  EXPECT_EQ(backend.event_rounds - rounds, 1);  // the window's events looked at first
+  EXPECT_EQ(backend.wait_limits.back(), 120);
+  EXPECT_EQ(backend.waited_on, (std::vector<platform::Waitable>{port, client, end}));
+
+  const int waits = backend.waits;
+  set.due_at(fake.clock.ms);  // due now
+  facility.wait(set);
+  EXPECT_EQ(backend.waits, waits);
+
+  set.due_ms = platform::kNeverDue;
+  facility.wait(set);
+  EXPECT_EQ(backend.wait_limits.back(), -1);
+  // Every other wait of the facility wakes for the request to end too.
+  facility.sleep(0.05);
+  EXPECT_EQ(backend.waited_on, std::vector<platform::Waitable>{end});
+  // Asked to end while it slept: the program ends from the wait.
+  backend.at_ms(fake.clock.ms + 10, [&] { fake.process.ending = true; });
+  set.due_at(fake.clock.ms + 1000);
+  facility.wait(set);
+  EXPECT_THROW(facility.key(), ProgramEnd);
+  fake.process.ending = false;
+}
+
 TEST_F(ScreenFacilityTest, KeysComeInOrderAndWaitingTakesOne) {
   backend.keys = {"a", "\x1b", std::string("\0H", 2)};
   EXPECT_EQ(facility.key(), "a");

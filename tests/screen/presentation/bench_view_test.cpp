@@ -389,5 +389,31 @@ TEST(StatisticsLine, CountsAlwaysValuesWhenThereAreSome) {
             "min 1.0000 mV  max 3.0000 mV  mean 2.0000 mV  \xE5 1.4142 mV  n 2  OL 1");
 }
 
+// The window's own timers tell the main loop when to wake: the reading turning stale,
+// the key help running out; with neither pending (and in table mode) nothing is due.
+TEST_F(BenchViewTest, TheWindowIsDueWhenItsReadingTurnsStaleOrItsHelpRunsOut) {
+  RESIZE();
+  reading_run().start(fake.clock.ms);
+  record("+1.0000E+0 VDC", fake.clock.ms);
+  const int64_t t = fake.clock.ms;
+  EXPECT_EQ(bench_clock_due_ms(t), t + kStaleAfterMs);
+  show_key_help(t + 1000);
+  EXPECT_EQ(bench_clock_due_ms(t + 1000), t + kStaleAfterMs);
+  screen().calls.clear();
+  fake.clock.ms = t + kStaleAfterMs;
+  follow_bench_clock(fake.clock.ms);  // dimmed now
+  EXPECT_EQ(calls_starting("palette_entry").size(), 1u);
+  EXPECT_EQ(bench_clock_due_ms(fake.clock.ms), t + 1000 + kKeyHelpMs);
+  fake.clock.ms = t + 1000 + kKeyHelpMs;
+  follow_bench_clock(fake.clock.ms);  // the help gone
+  EXPECT_EQ(bench_clock_due_ms(fake.clock.ms), platform::kNeverDue);
+  // A fresh reading is due to turn stale again.
+  fake.clock.ms = t + 7000;
+  record("+2.0000E+0 VDC", t + 7000);
+  EXPECT_EQ(bench_clock_due_ms(t + 7000), t + 7000 + kStaleAfterMs);
+  APP.ROWS = 10;
+  EXPECT_EQ(bench_clock_due_ms(t + 7000), platform::kNeverDue);
+}
+
 }  // namespace
 }  // namespace dialwise

@@ -15,7 +15,7 @@
 #     last line the window shows it, and whether every line is in the CSV file with
 #     the second it was sent (reading_latency --stream);
 #   - system calls on the serial port per reading at 20 readings a second (strace);
-#   - readings per second when a backlog of lines waits in the port.
+#   - readings per second when the meter sends bursts of 100 lines.
 # Processor times come from /proc/PID/schedstat (nanoseconds on a processor); wake-ups
 # are the main thread's voluntary context switches. The machine's load is printed
 # before and after: other work on the processors disturbs every figure but the ratio.
@@ -135,6 +135,13 @@ start_program graphic "$device"
 measure "graphic, 20 readings/s"
 echo "resident memory, graphic 960x768: $(memory "$pid")"
 stop_all_but_server
+# The reference again: other work on the machine changes both alike over a minute,
+# so the ratio is taken against the two references' mean.
+reference_after=$("$reference" "$seconds")
+echo "reference blit again             $reference_after"
+awk -v a="$reference_ms" -v b="$(awk '{print $6}' <<<"$reference_after")" \
+    'BEGIN { printf "reference blit, mean            %.4f ms/frame\n", (a + b) / 2 }'
+echo "(the graphic ratio against the mean: its ms/reading divided by that)"
 
 start_simulator table --rate 20 --seed 1
 start_program table "$device" -rows20
@@ -169,18 +176,19 @@ stop_all_but_server
 # port's descriptor (its read, and the poll that waits on it among others).
 if command -v strace >/dev/null; then
   start_simulator syscalls --rate 20 --seed 1
-  start_program syscalls "$device" -nolog
-  port_fd=$(for fd in /proc/$pid/fd/*; do
-    [[ $(readlink "$fd") == "$device" ]] && basename "$fd"
-  done | head -1)
-  r0=$(records 2>/dev/null || echo 0)
+  start_program syscalls "$device"
+  port_fd=
+  for fd in /proc/$pid/fd/*; do
+    if [[ $(readlink "$fd") == "$device" ]]; then port_fd=$(basename "$fd"); fi
+  done
+  r0=$(records)
   timeout -s INT "$seconds" strace -f -qq -p "$pid" -e trace=all -o "$work/syscalls.trace" 2>/dev/null || true
-  awk -v fd="$port_fd" -v t="$seconds" '
+  r1=$(records)
+  awk -v fd="$port_fd" -v r=$((r1 - r0)) '
       $0 ~ "\\(" fd "[,)]" || $0 ~ "fd=" fd "[,}]" { port++ }
       { all++ }
-      END { printf "system calls, 20 readings/s:    %d on the port (fd %s), %d in all, over %d s\n", port, fd, all, t }' \
+      END { printf "system calls, 20 readings/s:    %.2f a reading on the port (fd %s), %.2f a reading in all (%d readings)\n", port / r, fd, all / r, r }' \
       "$work/syscalls.trace"
-  echo "  readings sent meanwhile: about $((20 * seconds)) (port calls per reading = the first figure / that)"
   stop_all_but_server
 else
   echo "system calls: strace is not installed"
@@ -189,18 +197,12 @@ fi
 echo "reading to pixels, graphic mode:  $("$latency" "$program" "${LATENCY_READINGS:-100}")"
 echo "a meter at 28 lines/s for ${KEEP_UP_SECONDS:-60} s:  $("$latency" --stream 28 "${KEEP_UP_SECONDS:-60}" "$program")"
 
-# A backlog: far more lines than the program took in the time at a fixed pace, all
-# handed to the terminal at once; every line that waits is taken as it comes.
-backlog_lines=$(((seconds + 5) * 30))
-for ((i = 0; i < backlog_lines; i++)); do
-  printf '+%d.%04dE+0 VDC\n' $((i % 10)) $((i % 10000))
-done >"$work/backlog.txt"
-"$simulator" --stdin --rate 1000 <"$work/backlog.txt" >"$work/backlog.sim" 2>/dev/null &
-started+=($!)
-wait_for_file "$work/backlog.sim"
-device=$(head -1 "$work/backlog.sim")
-start_program backlog "$device"
-measure "backlog (readings/s)"
+# Bursts: 100 lines at once, once a second, far more than a loop at a fixed pace of
+# 20 passes a second could take; every line that waits is taken as it comes, so the
+# readings per second are the meter's 100.
+start_simulator bursts --rate 100 --burst 100 --seed 1
+start_program bursts "$device"
+measure "bursts of 100 lines a second"
 stop_all_but_server
 
 # A second server without RENDER: the program stretches in software.

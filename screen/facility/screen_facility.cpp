@@ -222,7 +222,11 @@ void ScreenFacility::draw_text(int x, int y, const std::string& text) {
     raise_error(kInvalidHandle, "drawing text in font " + std::to_string(surface->font));
     return;
   }
-  fonts_.draw(surface->font, *surface, x, y, text);
+  // The same text drawn the same way as the frame before left it: its pixels stay.
+  TextMark mark{surface->font, x, y, text, surface->foreground, surface->background, {}};
+  if (surface->keep_text(mark)) return;
+  mark.box = fonts_.draw(surface->font, *surface, x, y, text);
+  surface->text_painted(mark);
 }
 
 void ScreenFacility::fill_rect(int x, int y, int w, int h) {
@@ -233,10 +237,12 @@ void ScreenFacility::fill_rect(int x, int y, int w, int h) {
   const int right = std::min<int64_t>(static_cast<int64_t>(x) + std::max(w, 0), surface->width);
   const int bottom = std::min<int64_t>(static_cast<int64_t>(y) + std::max(h, 0), surface->height);
   if (left >= right || top >= bottom) return;
+  const PixelRect rect{left, top, right - left, bottom - top};
+  surface->before_paint(rect);
   for (int row = top; row < bottom; ++row) {
     std::fill_n(&surface->at(left, row), right - left, surface->foreground);
   }
-  surface->drawn({left, top, right - left, bottom - top});
+  surface->drawn(rect);
 }
 
 void ScreenFacility::clear_area(int x, int y, int w, int h) {

@@ -433,6 +433,71 @@ TEST_F(ScreenFacilityTest, AFrameSendsWhatItsDrawingTouchedAndWhatTheLastOneDrew
   EXPECT_EQ(backend.shown->at(639, 399), 4);
 }
 
+// A text a frame draws again exactly as the frame before left it keeps its pixels:
+// nothing is painted or sent for it. Whatever a frame does (texts moved, changed,
+// dropped, painted over before or after they are drawn again, a part of the surface
+// cleared), what the window shows is what a frame drawn on a fresh surface shows.
+TEST_F(ScreenFacilityTest, TextsDrawnAgainTheSameWayStayAndFramesAreAsIfDrawnAfresh) {
+  FakeBackend fresh_backend;
+  ScreenFacility fresh{fresh_backend};
+  struct Op {
+    char kind;  // 't' text, 'f' filled rectangle, 'c' clear of an area
+    int x, y, w, h;
+    const char* text;
+    int colour;
+  };
+  using Frame = std::vector<Op>;
+  const Frame frames[] = {
+      {{'t', 20, 30, 0, 0, "+1.2345", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      // Only the value changes: the unit and the mode stay.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      // A rectangle over the unit before it is drawn again: the unit is painted anew.
+      {{'f', 390, 40, 60, 10, "", 10}, {'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}},
+      // The mode is gone; the unit in another colour; a rectangle over the value after it.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'f', 30, 40, 20, 20, "", 8}},
+      // The value as it was, but it was painted over last time: painted anew.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
+      // Moved, and a band cleared above the rest.
+      {{'c', 0, 0, 640, 100, "", 0}, {'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
+      {{'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'t', 400, 300, 0, 0, "Hz", 2}},
+      {},
+  };
+  std::vector<int32_t> fonts;
+  for (ScreenFacility* f : {&facility, &fresh}) {
+    f->new_surface(640, 400);
+    fonts.push_back(f->load_font(kMono, 60));
+  }
+  auto draw = [](ScreenFacility& f, int32_t font, const Frame& frame, bool whole_clear) {
+    if (whole_clear) {
+      f.color(2, 0);
+      f.clear();
+    }
+    f.select_font(font);
+    for (const Op& op : frame) {
+      f.color(op.colour, 0);
+      if (op.kind == 't') f.draw_text(op.x, op.y, op.text);
+      if (op.kind == 'f') f.fill_rect(op.x, op.y, op.w, op.h);
+      if (op.kind == 'c') f.clear_area(op.x, op.y, op.w, op.h);
+    }
+    f.present();
+  };
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const long long sent = backend.pixels_sent;
+    draw(facility, fonts[0], frames[i], true);
+    // Afresh: a new surface for every frame.
+    fresh.new_surface(640, 400);
+    draw(fresh, fonts[1], frames[i], true);
+    ASSERT_EQ(facility.surface(facility.surface_handle())->pixels,
+              fresh.surface(fresh.surface_handle())->pixels);
+    ASSERT_EQ(backend.shown->pixels, facility.surface(facility.surface_handle())->pixels);
+    if (i == 1) {
+      // Only the value's box went to the window; the unit and the mode stayed.
+      EXPECT_LE(backend.pixels_sent - sent, 300 * 60) << "more than the value's box";
+    }
+  }
+}
+
 TEST_F(ScreenFacilityTest, FilledRectanglesAreClippedToTheSurface) {
   struct Case {
     int x, y, w, h;

@@ -5,6 +5,8 @@
 // first connection: they only mean the meter is not back yet.
 #include "meter/meter_link.h"
 
+#include <algorithm>
+
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "core/identity/error_report.h"
@@ -61,6 +63,7 @@ void MeterLink::follow_dialogue(int64_t now_ms) {
       dialogue_.reset();
       state_ = State::up;
       reconnected_ = true;
+      next_poll_ms_ = now_ms;
       return;
     case Identification::Outcome::failed:
       lose(now_ms);  // something answers on the port, but not a meter: try again later
@@ -85,7 +88,11 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
         readings.push_back(std::move(*reading));
       }
       // What came before a hang-up is taken first; a read that brings nothing asks.
-      if (!bytes_came && meter_wire().hung_up()) lose(now_ms);
+      if (!bytes_came && meter_wire().hung_up()) {
+        lose(now_ms);
+      } else {
+        poll_if_due(now_ms);
+      }
       break;
     }
     case State::waiting:
@@ -98,6 +105,14 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
   return readings;
 }
 
+void MeterLink::poll_if_due(int64_t now_ms) {
+  if (kind_->delivery != Delivery::polled || now_ms < next_poll_ms_) return;
+  // The answer is a reading line like any other; a refused byte only costs a reading.
+  CaughtErrors caught;
+  SER::SEND(std::string(kind_->poll_command));
+  next_poll_ms_ = now_ms + std::max<int64_t>(kind_->poll_interval_ms, 1);
+}
+
 void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
   switch (state_) {
     case State::waiting:
@@ -107,6 +122,7 @@ void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
       set.due_at(dialogue_->next_due_ms());
       break;
     case State::up:
+      if (kind_->delivery == Delivery::polled) set.due_at(next_poll_ms_);
       break;
   }
   if (std::optional<platform::Waitable> wire = meter_wire().waitable()) {

@@ -28,11 +28,13 @@ class MeterLink {
   explicit MeterLink(const MeterKind& kind = program_meter_kind());
 
   // While up: one read of the wire, and every line complete now (from this read or
-  // left from the connection) decoded; lines that are not readings are dropped. While
-  // down: the step of the reconnection that is due, and no readings.
+  // left from the connection) decoded; lines that are not readings are dropped; a
+  // polled meter is asked for its next reading when that is due. While down: the step
+  // of the reconnection that is due, and no readings.
   std::vector<Reading> take_readings(int64_t now_ms);
   // What the main loop sleeps on for the meter: the wire's bytes, and the moment the
-  // reconnection's next step (or a look at a wire it cannot wait on) is due.
+  // reconnection's next step, a polled meter's next question or a look at a wire it
+  // cannot wait on is due.
   void add_waits(platform::WaitSet& set, int64_t now_ms);
 
   bool up() const { return state_ == State::up; }
@@ -45,12 +47,14 @@ class MeterLink {
   void lose(int64_t now_ms);
   void try_open(int64_t now_ms);
   void follow_dialogue(int64_t now_ms);
+  void poll_if_due(int64_t now_ms);
 
   const MeterKind* kind_;
   State state_ = State::up;
   int64_t next_try_ms_ = 0;   // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking
   uint64_t sequence_ = 0;     // readings decoded since the program started
+  int64_t next_poll_ms_ = 0;  // a polled meter: when to ask for the next reading
   bool reconnected_ = false;
 };
 

@@ -151,5 +151,34 @@ TEST_F(MeterLinkTest, ADeviceThatDoesNotAnswerIsAskedTenTimesThenLeftForTwoSecon
   EXPECT_NE(APP.ERRCODE, 0);
 }
 
+// A meter that is asked for each reading: its poll command goes out when due (at once,
+// then every interval), its answers are readings like a streaming meter's, and the
+// loop is told when the next question is due.
+TEST_F(MeterLinkTest, APolledMeterIsAskedForEachReadingWhenItIsDue) {
+  MeterKind polled = fluke45_kind();
+  polled.delivery = Delivery::polled;
+  polled.poll_command = "VAL?";
+  polled.poll_interval_ms = 200;
+  MeterLink link(polled);
+  port.replies["VAL?"] = "+1.5000E+0 VDC\r\n";
+  const int64_t start = fake.clock.ms;
+  EXPECT_TRUE(link.take_readings(start).empty());  // asked now; the answer comes
+  EXPECT_EQ(port.written, "VAL?\r\n");
+  platform::WaitSet set;
+  link.add_waits(set, start);
+  EXPECT_EQ(set.due_ms, start + 200);
+  fake.clock.ms = start + 10;
+  const std::vector<Reading> answer = link.take_readings(fake.clock.ms);
+  EXPECT_EQ(texts(answer), std::vector<std::string>{"+1.5000"});
+  EXPECT_EQ(port.written, "VAL?\r\n");  // not due yet
+  fake.clock.ms = start + 200;
+  link.take_readings(fake.clock.ms);
+  EXPECT_EQ(port.written, "VAL?\r\nVAL?\r\n");
+  // A streaming meter is never asked.
+  port.written.clear();
+  for (int i = 0; i < 5; ++i) pass();
+  EXPECT_TRUE(port.written.empty());
+}
+
 }  // namespace
 }  // namespace dialwise

@@ -123,6 +123,8 @@ void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
       break;
     case State::up:
       if (kind_->delivery == Delivery::polled) set.due_at(next_poll_ms_);
+      // Lines read with the meter's answer to its identification are taken at once.
+      if (SER::lines_waiting()) set.due_at(now_ms);
       break;
   }
   if (std::optional<platform::Waitable> wire = meter_wire().waitable()) {

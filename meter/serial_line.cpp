@@ -83,6 +83,8 @@ bool take_line(ReceivedLine& line) {
   return true;
 }
 
+bool lines_waiting() { return !g_complete.empty(); }
+
 std::string RECEIVE() {
   if (g_complete.empty()) read_waiting();
   ReceivedLine line;

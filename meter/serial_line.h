@@ -37,6 +37,8 @@ bool read_waiting();
 // The oldest complete line with its arrival, without reading the wire; false when
 // none is waiting.
 bool take_line(ReceivedLine& line);
+// Whether complete lines wait to be taken (read already, so the wire will not tell).
+bool lines_waiting();
 
 // What CONNECT needs of the screen: its progress text printed at the cursor, and
 // pauses during which the window stays served. It also hears why the port could not

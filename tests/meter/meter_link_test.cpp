@@ -116,6 +116,7 @@ TEST_F(MeterLinkTest, AfterAHangUpTheSamePortIsOpenedEveryTwoSecondsUntilTheMete
   EXPECT_EQ(APP.IDENT, " 45, 0, 2.0 D2.0");
   EXPECT_TRUE(meter_link().take_reconnected());
   EXPECT_FALSE(meter_link().take_reconnected());
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);  // nothing read and left behind
   // The half line from before the hang-up is gone; new lines pass, numbered on.
   port.arrive("+3.0000E+0 VDC\r\n");
   const std::vector<Reading> after = pass();
@@ -149,6 +150,22 @@ TEST_F(MeterLinkTest, ADeviceThatDoesNotAnswerIsAskedTenTimesThenLeftForTwoSecon
   EXPECT_FALSE(port.is_open);  // given up on this opening
   EXPECT_TRUE(box.box.titles.empty());
   EXPECT_NE(APP.ERRCODE, 0);
+}
+
+// A reading that came in the same read as the meter's answer is not left waiting for
+// the next byte: the loop is due at once and takes it.
+TEST_F(MeterLinkTest, AReadingReadWithTheAnswerIsTakenAtOnce) {
+  port.hangup = true;
+  pass();
+  pass();
+  ASSERT_FALSE(meter_link().up());
+  port.hangup = false;
+  port.replies["*IDN?"] = "FLUKE, 45\r\n+2.5000E+0 VDC\r\n";
+  while (!meter_link().up()) pass();
+  EXPECT_EQ(waits().due_ms, fake.clock.ms);
+  const std::vector<Reading> left = meter_link().take_readings(fake.clock.ms);
+  EXPECT_EQ(texts(left), std::vector<std::string>{"+2.5000"});
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);
 }
 
 // A meter that is asked for each reading: its poll command goes out when due (at once,

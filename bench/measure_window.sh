@@ -11,12 +11,17 @@
 #   - the idle program (a meter that sends nothing): processor use and wake-ups;
 #   - resident memory in graphic mode, and what it is made of;
 #   - from a reading's last byte on the port to the window's pixels (reading_latency);
-#   - loop passes per second when the meter sends far faster than the program reads.
+#   - a meter at 28 lines a second for KEEP_UP_SECONDS (default 60): how long after its
+#     last line the window shows it, and whether every line is in the CSV file with
+#     the second it was sent (reading_latency --stream);
+#   - system calls on the serial port per reading at 20 readings a second (strace);
+#   - readings per second when the meter sends bursts of 100 lines.
 # Processor times come from /proc/PID/schedstat (nanoseconds on a processor); wake-ups
 # are the main thread's voluntary context switches. The machine's load is printed
 # before and after: other work on the processors disturbs every figure but the ratio.
 #
 #   bench/measure_window.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10)
+#   KEEP_UP_SECONDS=60 LATENCY_READINGS=100 bench/measure_window.sh ...
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -130,6 +135,13 @@ start_program graphic "$device"
 measure "graphic, 20 readings/s"
 echo "resident memory, graphic 960x768: $(memory "$pid")"
 stop_all_but_server
+# The reference again: other work on the machine changes both alike over a minute,
+# so the ratio is taken against the two references' mean.
+reference_after=$("$reference" "$seconds")
+echo "reference blit again             $reference_after"
+awk -v a="$reference_ms" -v b="$(awk '{print $6}' <<<"$reference_after")" \
+    'BEGIN { printf "reference blit, mean            %.4f ms/frame\n", (a + b) / 2 }'
+echo "(the graphic ratio against the mean: its ms/reading divided by that)"
 
 start_simulator table --rate 20 --seed 1
 start_program table "$device" -rows20
@@ -160,20 +172,37 @@ start_program idle-table "$device" -rows20
 measure "idle, table mode"
 stop_all_but_server
 
-echo "reading to pixels, graphic mode:  $("$latency" "$program" 40)"
+# System calls on the meter's port per reading: every call strace sees that names the
+# port's descriptor (its read, and the poll that waits on it among others).
+if command -v strace >/dev/null; then
+  start_simulator syscalls --rate 20 --seed 1
+  start_program syscalls "$device"
+  port_fd=
+  for fd in /proc/$pid/fd/*; do
+    if [[ $(readlink "$fd") == "$device" ]]; then port_fd=$(basename "$fd"); fi
+  done
+  r0=$(records)
+  timeout -s INT "$seconds" strace -f -qq -p "$pid" -e trace=all -o "$work/syscalls.trace" 2>/dev/null || true
+  r1=$(records)
+  awk -v fd="$port_fd" -v r=$((r1 - r0)) '
+      $0 ~ "\\(" fd "[,)]" || $0 ~ "fd=" fd "[,}]" { port++ }
+      { all++ }
+      END { printf "system calls, 20 readings/s:    %.2f a reading on the port (fd %s), %.2f a reading in all (%d readings)\n", port / r, fd, all / r, r }' \
+      "$work/syscalls.trace"
+  stop_all_but_server
+else
+  echo "system calls: strace is not installed"
+fi
 
-# A backlog: far more lines than the program takes in the time, all handed to the
-# terminal at once. Every pass takes one, so readings/s = passes/s.
-backlog_lines=$(((seconds + 5) * 30))
-for ((i = 0; i < backlog_lines; i++)); do
-  printf '+%d.%04dE+0 VDC\n' $((i % 10)) $((i % 10000))
-done >"$work/backlog.txt"
-"$simulator" --stdin --rate 1000 <"$work/backlog.txt" >"$work/backlog.sim" 2>/dev/null &
-started+=($!)
-wait_for_file "$work/backlog.sim"
-device=$(head -1 "$work/backlog.sim")
-start_program backlog "$device"
-measure "backlog (passes/s)"
+echo "reading to pixels, graphic mode:  $("$latency" "$program" "${LATENCY_READINGS:-100}")"
+echo "a meter at 28 lines/s for ${KEEP_UP_SECONDS:-60} s:  $("$latency" --stream 28 "${KEEP_UP_SECONDS:-60}" "$program")"
+
+# Bursts: 100 lines at once, once a second, far more than a loop at a fixed pace of
+# 20 passes a second could take; every line that waits is taken as it comes, so the
+# readings per second are the meter's 100.
+start_simulator bursts --rate 100 --burst 100 --seed 1
+start_program bursts "$device"
+measure "bursts of 100 lines a second"
 stop_all_but_server
 
 # A second server without RENDER: the program stretches in software.

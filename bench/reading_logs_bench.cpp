@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/base/app_state.h"
+#include "core/base/reading.h"
 #include "platform/posix/posix_services.h"
 #include "screen/presentation/layout_math.h"
 #include "screen/logs/reading_logs.h"
@@ -22,12 +22,14 @@ void BM_WriteLogRecords(benchmark::State& state) {
   dialwise::platform::install_services(dialwise::platform::posix::posix_services(0, nullptr));
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);
-  dialwise::APP.VAL1 = "+1.2345";
-  dialwise::APP.UNIT1 = "mV";
-  dialwise::APP.VAL2 = "+50.000";
-  dialwise::APP.UNIT2 = "Hz";
+  dialwise::Reading reading;
+  reading.primary.text = "+1.2345";
+  reading.primary.unit = "mV";
+  reading.secondary.text = "+50.000";
+  reading.secondary.unit = "Hz";
+  reading.arrived_wall = dialwise::platform::clock().wall_time();
   dialwise::open_reading_logs();
-  for (auto _ : state) dialwise::write_log_records();
+  for (auto _ : state) dialwise::write_log_records(reading);
   dialwise::close_reading_logs();
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);

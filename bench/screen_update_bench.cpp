@@ -13,6 +13,7 @@
 #include "core/base/program_state.h"
 #include "readings/reading_run.h"
 #include "core/identity/error_report.h"
+#include "meter/decoding.h"
 #include "platform/posix/posix_services.h"
 #include "platform/services.h"
 #include "screen/facility/backend.h"
@@ -50,7 +51,9 @@ class CountingBackend final : public Backend {
   void beep() override {}
   void process_events() override {}
   // No events ever come: a wait lasts its whole time, on whatever clock is installed.
-  void wait_for_events(int64_t timeout_ms) override { platform::clock().sleep_ms(timeout_ms); }
+  void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable>) override {
+    platform::clock().sleep_ms(timeout_ms);
+  }
   std::string take_key() override { return {}; }
   bool take_resize(int&, int&) override { return false; }
   bool end_requested() override { return false; }
@@ -115,6 +118,7 @@ class CountingScreen final : public Screen {
   void sleep(double seconds) override { s_.sleep(seconds); }
   std::string key() override { return s_.key(); }
   void wait_key() override { s_.wait_key(); }
+  void wait(const platform::WaitSet& set) override { s_.wait(set); }
   bool resized() override { return s_.resized(); }
   int client_width() override { return s_.client_width(); }
   int client_height() override { return s_.client_height(); }
@@ -138,6 +142,16 @@ class InstantClock final : public platform::Clock {
 // The program in graphic mode after INIT: a 1440 x 810 surface, rebuilt by RESIZE,
 // showing a two-display reading. Logging is off: the logs have a benchmark of
 // their own.
+// A meter line as the main loop takes it: decoded once, arrived now, made current.
+void take_line(const std::string& line, platform::Clock& clock) {
+  Reading reading = decode_reading_line(line).value_or(Reading{});
+  reading.arrived_ms = clock.monotonic_ms();
+  reading.arrived_wall = clock.wall_time();
+  reading.sequence = reading_run().readings() + 1;
+  store_reading(reading);
+  reading_run().take(reading);
+}
+
 struct GraphicProgram {
   CountingBackend backend;
   ScreenFacility facility{backend};
@@ -157,18 +171,14 @@ struct GraphicProgram {
     FNT = FONTTYPE{};
     APP.PATH = std::string(DIALWISE_BUILD_DIR) + "/";  // unit.ttf is built there
     APP.TITLE = "dialwise (COM3) 45, 0, 1.6 D1.6";
-    APP.VAL1 = "+230.12";
-    APP.UNIT1 = "V";
-    APP.MODE1 = "AC";
-    APP.VAL2 = "+50.002";
-    APP.UNIT2 = "Hz";
+    take_line("+230.12E+0 VAC, +50.002E+0 FREQ", clock);
     if (with_extras) {
       bench_view().statistics = true;
       bench_view().trend = true;
       for (int i = 0; i < 2400; ++i) {
         const std::string line = "+" + std::to_string(230 + i % 7) + ".1" + std::to_string(i % 10) + "E+0 VAC";
         clock.sleep_ms(50);
-        reading_run().record(measure_field(line), clock.monotonic_ms(), clock.wall_time());
+        take_line(line, clock);
       }
     }
     counted.new_surface(kWidth, kHeight);
@@ -189,7 +199,7 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   const char* values[] = {"+230.12", "+230.13", "+230.11", "+230.14"};
   int n = 0;
   for (const char* value : values) {  // every glyph of these readings is rendered once
-    APP.VAL1 = value;
+    take_line(std::string(value) + "E+0 VAC, +50.002E+0 FREQ", program.clock);
     SCREENUPDATE(-1);
   }
   const uint64_t renders = program.facility.fonts().glyph_renders();
@@ -199,10 +209,8 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
   // A reading every 50 ms of the program's clock, as at 20 readings a second: the
   // trend's trace moves on every half second.
   for (auto _ : state) {
-    APP.VAL1 = values[n++ & 3];
     program.clock.sleep_ms(50);
-    reading_run().record(measure_field(APP.VAL1 + "E+0 VAC"), program.clock.monotonic_ms(),
-                         program.clock.wall_time());
+    take_line(std::string(values[n++ & 3]) + "E+0 VAC, +50.002E+0 FREQ", program.clock);
     SCREENUPDATE(-1);
   }
   state.counters["font_loads_per_redraw"] =

@@ -58,7 +58,7 @@ void open_window(X11Backend& backend, int width, int height, int window_width, i
     XCloseDisplay(display);
     int w = 0, h = 0;
     while (!backend.take_resize(w, h)) {
-      backend.wait_for_events(10);
+      backend.wait_for_events(10, {});
       backend.process_events();
     }
   }

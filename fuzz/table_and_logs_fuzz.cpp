@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_check.h"
 #include "screen/logs/log_formats.h"
 #include "screen/presentation/table_mode.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
 
@@ -94,14 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::ScopedFakeScreen screen;
   APP.ROWS = static_cast<int16_t>(4 + size % 108);
   screen.screen.text_grid(57, APP.ROWS);
-  APP.VAL1 = val1;
-  APP.UNIT1 = unit1;
-  APP.MODE1 = mode1;
-  APP.VAL2 = val2;
-  APP.UNIT2 = unit2;
-  APP.MODE2 = mode2;
+  const Reading reading = testing::reading_of(val1, unit1, mode1, val2, unit2, mode2);
   for (int row = 0; row < 3; ++row) {
-    table_row();
+    table_row(reading);
     FUZZ_CHECK(table_row_position() >= 2 && table_row_position() <= APP.ROWS);
   }
   return 0;

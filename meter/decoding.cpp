@@ -145,58 +145,38 @@ ReadingFields split_fields(std::string_view line) {
   return {line.substr(0, comma), bytes_of(line, comma + 2)};
 }
 
-DisplayTexts parse_field(std::string_view field) {
+DisplayReading decode_field(std::string_view field) {
   const FieldParts parts = field_parts(field);
-  DisplayTexts out;
+  DisplayReading out;
+  out.present = !field.empty();
+  unit_and_mode(parts.keyword, out.base_unit, out.mode);
   if (is_overload(field)) {
     // The meter's display shows OL here: so do we, with the bare unit.
-    out.value = parts.value[0] == '-' ? "-OL" : "+OL";
-    unit_and_mode(parts.keyword, out.unit, out.mode);
-    return out;
-  }
-  out.value = parts.value;
-  out.unit = parts.keyword;
-  if (const UnitKeyword* known = find_keyword(parts.keyword)) {
-    out.unit = known->unit;
-    out.mode = known->mode;
-  }
-  // The prefix goes in front of an unrecognised unit text as well.
-  out.unit.insert(0, prefix_of(read_exponent(parts.exponent)));
-  return out;
-}
-
-FieldMeasure measure_field(std::string_view field) {
-  FieldMeasure out;
-  out.present = !field.empty();
-  const FieldParts parts = field_parts(field);
-  unit_and_mode(parts.keyword, out.unit, out.mode);
-  if (is_overload(field)) {
     out.overload = true;
+    out.text = parts.value[0] == '-' ? "-OL" : "+OL";
+    out.unit = out.base_unit;
     return out;
   }
   const int power = read_exponent(parts.exponent);
+  out.text = parts.value;
   out.prefix = prefix_of(power);
+  // The prefix goes in front of an unrecognised unit text as well.
+  out.unit = out.prefix + out.base_unit;
   out.value = scaled_value(parts.value, power);
   return out;
 }
 
-ReadingTexts parse_reading(std::string_view line) {
+std::optional<Reading> decode_reading_line(std::string_view line) {
+  if (!reading_line_valid(line)) return std::nullopt;
   const ReadingFields fields = split_fields(line);
-  return {parse_field(fields.primary), parse_field(fields.secondary)};
+  Reading reading;
+  reading.primary = decode_field(fields.primary);
+  reading.secondary = decode_field(fields.secondary);
+  reading.line = line;
+  return reading;
 }
 
-void SETVALUNIT(int16_t n, const std::string& field) {
-  DisplayTexts texts = parse_field(field);
-  if (n == 1) {
-    APP.VAL1 = std::move(texts.value);
-    APP.UNIT1 = std::move(texts.unit);
-    APP.MODE1 = std::move(texts.mode);
-  } else {
-    APP.VAL2 = std::move(texts.value);
-    APP.UNIT2 = std::move(texts.unit);
-    APP.MODE2 = std::move(texts.mode);
-  }
-}
+void SETVALUNIT(int16_t n, const std::string& field) { store_display(n, decode_field(field)); }
 
 bool split_reply(const std::string& line) {
   if (!reading_line_valid(line)) return false;

@@ -1,22 +1,20 @@
-// Following the meter through a hang-up. The reconnection asks exactly as the
-// connection at start does (ten "*IDN?", 100 ms apart, then "FORMAT 2"), but as a
-// few states stepped once per pass of the main loop instead of one waiting routine.
-// Its port errors are caught like those of the first connection: they only mean the
-// meter is not back yet.
+// Following the meter: readings while the port is up, and through a hang-up a new
+// opening every 2 seconds with the same identification dialogue as at the start
+// (ten questions, 100 ms apart, then the set-up commands), stepped as the main loop
+// wakes instead of waited for. Port errors meanwhile are caught like those of the
+// first connection: they only mean the meter is not back yet.
 #include "meter/meter_link.h"
+
+#include <algorithm>
 
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "core/identity/error_report.h"
+#include "meter/link.h"
 #include "meter/serial_line.h"
-#include "platform/services.h"
 
 namespace dialwise {
 namespace {
-
-constexpr int64_t kRetryMs = 2000;        // between two openings of the port
-constexpr int64_t kAnswerWaitMs = 100;    // between two questions
-constexpr int kQuestionsPerOpening = 10;
 
 MeterLink g_link;
 const StateReset g_reset([] { g_link = MeterLink(); });
@@ -31,70 +29,109 @@ struct CaughtErrors {
 
 }  // namespace
 
+MeterLink::MeterLink(const MeterKind& kind) : kind_(&kind) {}
+
 void MeterLink::lose(int64_t now_ms) {
-  platform::serial_port().close();
+  meter_wire().close();
   SER::discard_partial_line();
+  dialogue_.reset();
   state_ = State::waiting;
-  next_try_ms_ = now_ms + kRetryMs;
+  next_try_ms_ = now_ms + kReconnectMs;
 }
 
 void MeterLink::try_open(int64_t now_ms) {
   if (now_ms < next_try_ms_) return;
-  CaughtErrors caught;
-  if (platform::serial_port().open(APP.PORT) != 0) {
-    next_try_ms_ = now_ms + kRetryMs;  // not there yet
-    return;
-  }
-  SER::discard_waiting_input();
-  SER::discard_partial_line();
-  state_ = State::asking;
-  attempts_left_ = kQuestionsPerOpening;
-  ask(now_ms);
-}
-
-void MeterLink::ask(int64_t now_ms) {
-  SER::SEND("*IDN?");
-  asked_at_ms_ = now_ms;
-  --attempts_left_;
-}
-
-void MeterLink::listen_for_answer(int64_t now_ms) {
-  CaughtErrors caught;
-  for (std::string reply = SER::RECEIVE(); !reply.empty(); reply = SER::RECEIVE()) {
-    if (!SER::is_identification(reply)) continue;  // leftovers and prompts
-    APP.IDENT = SER::identification(reply);
-    SER::SEND("FORMAT 2");
-    state_ = State::up;
-    reconnected_ = true;
-    return;
-  }
-  if (platform::serial_port().hung_up()) {
-    lose(now_ms);
-  } else if (now_ms - asked_at_ms_ >= kAnswerWaitMs) {
-    if (attempts_left_ > 0) {
-      ask(now_ms);
-    } else {
-      lose(now_ms);  // something answers on the port, but not a meter: try again later
+  {
+    CaughtErrors caught;
+    if (open_meter_link(APP.PORT, kind_->line) != 0) {
+      next_try_ms_ = now_ms + kReconnectMs;  // not there yet
+      return;
     }
+    SER::discard_waiting_input();
+    SER::discard_partial_line();
+  }
+  state_ = State::asking;
+  dialogue_.emplace(*kind_, now_ms);
+  follow_dialogue(now_ms);
+}
+
+void MeterLink::follow_dialogue(int64_t now_ms) {
+  CaughtErrors caught;
+  switch (dialogue_->step(now_ms)) {
+    case Identification::Outcome::identified:
+      APP.IDENT = dialogue_->ident();
+      dialogue_.reset();
+      state_ = State::up;
+      reconnected_ = true;
+      next_poll_ms_ = now_ms;
+      return;
+    case Identification::Outcome::failed:
+      lose(now_ms);  // something answers on the port, but not a meter: try again later
+      return;
+    case Identification::Outcome::asking:
+      if (meter_wire().hung_up()) lose(now_ms);
+      return;
   }
 }
 
-std::string MeterLink::receive(int64_t now_ms) {
+std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
+  std::vector<Reading> readings;
   switch (state_) {
     case State::up: {
-      std::string line = SER::RECEIVE();
-      // Bytes that arrived before the hang-up are still taken, one line per pass.
-      if (line.empty() && platform::serial_port().hung_up()) lose(now_ms);
-      return line;
+      const bool bytes_came = SER::read_waiting();
+      for (SER::ReceivedLine line; SER::take_line(line);) {
+        std::optional<Reading> reading = kind_->decode(line.bytes);
+        if (!reading) continue;  // prompts, error texts, garbage: nothing changes
+        reading->arrived_ms = line.arrived_ms;
+        reading->arrived_wall = line.arrived_wall;
+        reading->sequence = ++sequence_;
+        readings.push_back(std::move(*reading));
+      }
+      // What came before a hang-up is taken first; a read that brings nothing asks.
+      if (!bytes_came && meter_wire().hung_up()) {
+        lose(now_ms);
+      } else {
+        poll_if_due(now_ms);
+      }
+      break;
     }
     case State::waiting:
       try_open(now_ms);
-      return {};
+      break;
     case State::asking:
-      listen_for_answer(now_ms);
-      return {};
+      follow_dialogue(now_ms);
+      break;
   }
-  return {};
+  return readings;
+}
+
+void MeterLink::poll_if_due(int64_t now_ms) {
+  if (kind_->delivery != Delivery::polled || now_ms < next_poll_ms_) return;
+  // The answer is a reading line like any other; a refused byte only costs a reading.
+  CaughtErrors caught;
+  SER::SEND(std::string(kind_->poll_command));
+  next_poll_ms_ = now_ms + std::max<int64_t>(kind_->poll_interval_ms, 1);
+}
+
+void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
+  switch (state_) {
+    case State::waiting:
+      set.due_at(next_try_ms_);
+      return;
+    case State::asking:
+      set.due_at(dialogue_->next_due_ms());
+      break;
+    case State::up:
+      if (kind_->delivery == Delivery::polled) set.due_at(next_poll_ms_);
+      // Lines read with the meter's answer to its identification are taken at once.
+      if (SER::lines_waiting()) set.due_at(now_ms);
+      break;
+  }
+  if (std::optional<platform::Waitable> wire = meter_wire().waitable()) {
+    set.add(*wire);
+  } else {
+    set.due_at(now_ms + kWireLookMs);
+  }
 }
 
 bool MeterLink::take_reconnected() {

@@ -1,35 +1,60 @@
-// The link to the meter while the program runs: reply lines as SER::RECEIVE gives
-// them, and, when the port hangs up (the far end went away, an adapter was pulled),
-// a new connection to the same port every 2 seconds until the meter answers "*IDN?"
-// again and has been sent "FORMAT 2". Each call does one small step and never waits,
-// so the main loop stays responsive while the device is missing.
+// The link to the meter while the program runs: every line that has come decoded into
+// a Reading (stamped with its arrival and numbered), and, when the port hangs up (the
+// far end went away, an adapter was pulled), a new opening of the same port every 2
+// seconds and the identification dialogue until the meter answers again. Each call
+// does what is due and never waits; add_waits says what the main loop sleeps on for
+// it and when it is next due.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/base/reading.h"
+#include "meter/identification.h"
+#include "meter/meter_kind.h"
+#include "platform/waiting.h"
 
 namespace dialwise {
 
+// Between two openings of a port that hung up.
+inline constexpr int64_t kReconnectMs = 2000;
+// How often a wire the system cannot wait on is looked at.
+inline constexpr int64_t kWireLookMs = 50;
+
 class MeterLink {
  public:
-  // The next complete reply line, or empty. While the link is down, a step of the
-  // reconnection instead (and empty).
-  std::string receive(int64_t now_ms);
+  explicit MeterLink(const MeterKind& kind = program_meter_kind());
+
+  // While up: one read of the wire, and every line complete now (from this read or
+  // left from the connection) decoded; lines that are not readings are dropped; a
+  // polled meter is asked for its next reading when that is due. While down: the step
+  // of the reconnection that is due, and no readings.
+  std::vector<Reading> take_readings(int64_t now_ms);
+  // What the main loop sleeps on for the meter: the wire's bytes, and the moment the
+  // reconnection's next step, a polled meter's next question or a look at a wire it
+  // cannot wait on is due.
+  void add_waits(platform::WaitSet& set, int64_t now_ms);
+
   bool up() const { return state_ == State::up; }
   // True once after the meter has been identified again (APP.IDENT is set anew).
   bool take_reconnected();
+  const MeterKind& kind() const { return *kind_; }
 
  private:
   enum class State { up, waiting, asking };
   void lose(int64_t now_ms);
   void try_open(int64_t now_ms);
-  void ask(int64_t now_ms);
-  void listen_for_answer(int64_t now_ms);
+  void follow_dialogue(int64_t now_ms);
+  void poll_if_due(int64_t now_ms);
 
+  const MeterKind* kind_;
   State state_ = State::up;
   int64_t next_try_ms_ = 0;   // waiting: when to open the port again
-  int64_t asked_at_ms_ = 0;   // asking: when "*IDN?" last went out
-  int attempts_left_ = 0;     // asking: questions still to ask on this opening
+  std::optional<Identification> dialogue_;  // asking
+  uint64_t sequence_ = 0;     // readings decoded since the program started
+  int64_t next_poll_ms_ = 0;  // a polled meter: when to ask for the next reading
   bool reconnected_ = false;
 };
 

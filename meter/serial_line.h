@@ -1,21 +1,44 @@
-// The serial line to the meter: sending a command, receiving reply lines without
-// waiting, and connecting (open, identify, switch to reading format).
+// The line to the meter: commands out with CR LF, and the bytes that come back read a
+// block at a time, cut into lines (each stamped with the arrival of the block that
+// completed it) and handed out one per call; and CONNECT, which opens the port and
+// identifies the meter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/base/local_time.h"
+#include "meter/line_framing.h"
+#include "meter/meter_kind.h"
+
 namespace dialwise::SER {
 
 // An unfinished line keeps at most this many bytes; the rest up to its CR is dropped.
-constexpr size_t kMaxLineBytes = 4096;
+inline constexpr size_t kMaxLineBytes = dialwise::kMaxLineBytes;
 
-// Sends the command followed by CR LF, one byte at a time.
+// Sends the command followed by CR LF.
 void SEND(const std::string& command);
 
-// The next complete reply line without its CR, or empty when none has arrived.
+// The next complete reply line without its CR, or empty when none has arrived. Reads
+// the wire only when no complete line is waiting already; never waits.
 std::string RECEIVE();
+
+// A complete line and the moment the read that completed it took its last byte.
+struct ReceivedLine {
+  std::string bytes;
+  int64_t arrived_ms = 0;
+  WallTime arrived_wall;
+};
+
+// One read of what waits on the wire: the lines it completes join those waiting,
+// stamped with the moment of the read. True when any bytes came.
+bool read_waiting();
+// The oldest complete line with its arrival, without reading the wire; false when
+// none is waiting.
+bool take_line(ReceivedLine& line);
+// Whether complete lines wait to be taken (read already, so the wire will not tell).
+bool lines_waiting();
 
 // What CONNECT needs of the screen: its progress text printed at the cursor, and
 // pauses during which the window stays served. It also hears why the port could not
@@ -28,19 +51,16 @@ class ConnectProgress {
   virtual void open_failed(int /*error_number*/) {}
 };
 
-// True for the meter's answer to "*IDN?": a line that begins with "FLUKE, ".
-bool is_identification(const std::string& reply);
-// The identification in that answer: from the space after "FLUKE," up to the first
-// control byte (bytes 128..255 count as printable).
-std::string identification(const std::string& reply);
-
-// Forgets the partly received line: the port it came from was closed under it.
+// Forgets the partly received line and the lines not taken yet: the port they came
+// from was closed under them.
 void discard_partial_line();
-// Reads and drops whatever waits in the port, so old bytes never become reply lines.
+// Reads and drops whatever waits on the wire, so old bytes never become reply lines.
 void discard_waiting_input();
 
-// Opens the port, identifies the meter (APP.IDENT) and sends "FORMAT 2", printing
-// its progress. -1 on success (the port stays open), 0 on failure (the port is closed).
-int16_t CONNECT(const std::string& port, ConnectProgress& progress);
+// Opens the port with the kind's line settings, identifies the meter (APP.IDENT) and
+// sends it the kind's set-up commands, printing its progress. -1 on success (the port
+// stays open), 0 on failure (the port is closed).
+int16_t CONNECT(const std::string& port, ConnectProgress& progress,
+                const MeterKind& kind = program_meter_kind());
 
 }  // namespace dialwise::SER

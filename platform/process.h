@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/waiting.h"
+
 namespace dialwise::platform {
 
 class Process {
@@ -36,6 +38,9 @@ class Process {
   // system asking it to terminate or hang up). The program ends through its normal
   // end when it next looks, so the port, the listener and the logs are closed.
   virtual bool end_requested() = 0;
+  // What wakes a sleeping loop when the end is requested; nothing where the request
+  // cannot be waited on (a wait then ends by its time limit).
+  virtual std::optional<Waitable> end_waitable() { return std::nullopt; }
 };
 
 }  // namespace dialwise::platform

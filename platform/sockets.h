@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/waiting.h"
+
 namespace dialwise::platform {
 
 // One read takes at most this much of a request.
@@ -35,6 +37,11 @@ class Sockets {
   virtual long send_some(int connection, std::string_view bytes) = 0;
   // Shuts down both directions and releases the handle.
   virtual void close(int handle) = 0;
+  // Adds to the set what wakes the main loop when the socket has something to read
+  // (a listener: a connection to accept; a connection: bytes, or its end) or, with
+  // `write`, room for bytes to send. A condition that holds already makes the set due
+  // at once.
+  virtual void add_waits(int handle, bool read, bool write, WaitSet& set) = 0;
 };
 
 }  // namespace dialwise::platform

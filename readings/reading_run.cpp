@@ -32,23 +32,20 @@ void ReadingRun::reset() {
   ++run_number_;
 }
 
-void ReadingRun::follow_run(const FieldMeasure& primary, int64_t now_ms) {
+void ReadingRun::follow_run(const DisplayReading& primary, int64_t now_ms) {
   // Another unit or mode is another quantity: its numbers do not mix with these.
-  if (run_open_ && primary.unit == unit_ && primary.mode == mode_) return;
+  if (run_open_ && primary.base_unit == unit_ && primary.mode == mode_) return;
   reset();
-  unit_ = primary.unit;
+  unit_ = primary.base_unit;
   mode_ = primary.mode;
   run_open_ = true;
   started_ms_ = now_ms;
 }
 
-void ReadingRun::record(const FieldMeasure& primary, int64_t now_ms, WallTime wall,
-                        const FieldMeasure& secondary) {
-  ++readings_;
-  last_primary_ = primary;
-  last_secondary_ = secondary;
-  last_wall_ = wall;
-  last_ms_ = now_ms;
+void ReadingRun::take(const Reading& reading) {
+  last_ = reading;
+  const DisplayReading& primary = reading.primary;
+  const int64_t now_ms = reading.arrived_ms;
   silence_from_ms_ = now_ms;
   if (primary.overload) {
     follow_run(primary, now_ms);

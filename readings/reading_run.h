@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/local_time.h"
-#include "meter/decoding.h"
+#include "core/base/reading.h"
 #include "readings/statistics.h"
 #include "readings/trend_history.h"
 
@@ -31,10 +30,9 @@ class ReadingRun {
 
   // The main loop starts: silence is counted from now.
   void start(int64_t now_ms);
-  // A reading arrived at now_ms (monotonic) and wall; its displays measured. Only the
-  // primary one makes the statistics and the trend.
-  void record(const FieldMeasure& primary, int64_t now_ms, WallTime wall,
-              const FieldMeasure& secondary = {});
+  // A reading arrived (at its own arrival time). Only its primary display makes the
+  // statistics and the trend.
+  void take(const Reading& reading);
   // Statistics and trend start again (the user's reset).
   void reset();
   // The trend band's width in pixel columns: every span keeps at most that many slots.
@@ -46,6 +44,8 @@ class ReadingRun {
   bool link_up() const { return link_up_; }
   // No reading for kStaleAfterMs, or the port has hung up; never before start().
   bool stale(int64_t now_ms) const;
+  // When the reading on show turns stale if no other comes (meaningful after start()).
+  int64_t stale_from_ms() const { return silence_from_ms_ + kStaleAfterMs; }
 
   const RunStatistics& statistics() const { return statistics_; }
   const TrendHistory& trend(size_t span) const { return trends_[span]; }
@@ -58,16 +58,13 @@ class ReadingRun {
   // run is no longer the run's.
   uint64_t run_number() const { return run_number_; }
 
+  // The last reading taken: all empty, with sequence number 0, before the first.
+  const Reading& last() const { return last_; }
   // Readings since the program started: the sequence number of the last one.
-  uint64_t readings() const { return readings_; }
-  WallTime last_reading_wall() const { return last_wall_; }
-  int64_t last_reading_ms() const { return last_ms_; }
-  // The last reading's displays as quantities (not present before the first).
-  const FieldMeasure& last_primary() const { return last_primary_; }
-  const FieldMeasure& last_secondary() const { return last_secondary_; }
+  uint64_t readings() const { return last_.sequence; }
 
  private:
-  void follow_run(const FieldMeasure& primary, int64_t now_ms);
+  void follow_run(const DisplayReading& primary, int64_t now_ms);
 
   RunStatistics statistics_;
   std::array<TrendHistory, kTrendSpansMs.size()> trends_;
@@ -76,11 +73,7 @@ class ReadingRun {
   bool run_open_ = false;
   int64_t started_ms_ = -1;
   uint64_t run_number_ = 0;
-  uint64_t readings_ = 0;
-  WallTime last_wall_;
-  FieldMeasure last_primary_;
-  FieldMeasure last_secondary_;
-  int64_t last_ms_ = 0;
+  Reading last_;
   int64_t silence_from_ms_ = 0;
   bool watching_ = false;  // start() was called
   bool link_up_ = true;

@@ -8,8 +8,9 @@ an Xvfb of its own. Nothing is asserted; it prints what it measured.
   web   /reading.json requests per second from 4 clients at once; a reading's delay
         from the port to /reading.json; and, while the meter sends 20 readings a
         second, four kinds of abuse: the readings logged against those sent and the
-        longest gap between two passes of the main loop (from strace's times of the
-        loop's accept4 calls, one or more each pass)
+        longest gap between two passes of the main loop while the meter sends (from
+        strace's times of the loop's accept4 calls, one or more each pass; the loop
+        sleeps when nothing comes, so only the time of the attack counts)
 
   tests/measure_bench.py [BUILD_DIR] [cpu|web|all]
 """
@@ -250,11 +251,11 @@ def thousand_at_once(port, until):
         time.sleep(0.1)
 
 
-def longest_gap(trace):
+def longest_gap(trace, start, end):
     times = []
     for line in open(trace):
         m = re.match(r"(?:\d+\s+)?(\d+\.\d+) accept4", line)
-        if m:
+        if m and start <= float(m.group(1)) <= end:
             times.append(float(m.group(1)))
     gaps = [b - a for a, b in zip(times, times[1:])]
     return (max(gaps) * 1000 if gaps else float("nan")), len(times)
@@ -275,12 +276,13 @@ def abuse_case(name, attack, seconds=10):
     strace = start(["strace", "-qq", "-ttt", "-e", "trace=accept4", "-p", str(p.pid), "-o", trace],
                    stderr=subprocess.DEVNULL)
     time.sleep(0.5)
+    start_wall = time.time()
     until = time.monotonic() + seconds
     result = attack(port, until) if attack else time.sleep(seconds)
     time.sleep(max(0, until - time.monotonic()) + 3)  # the meter's last lines, drained
     stop(strace)
     logged = records(run)
-    gap, calls = longest_gap(trace)
+    gap, calls = longest_gap(trace, start_wall, start_wall + seconds)
     extra = " (sent %d MB)" % (result // (1024 * 1024)) if isinstance(result, int) else ""
     print("  %-40s sent %4d  logged %4d  longest pass gap %6.1f ms%s" % (name, lines, logged, gap, extra))
     stop(p)
@@ -290,7 +292,9 @@ def abuse_case(name, attack, seconds=10):
 def measure_web():
     print("Web (load %s at start)" % load())
     sim_in = subprocess.PIPE
-    sim, device = simulator("--stdin", "--rate", "50", stdin=sim_in)
+    # At its highest rate the simulator passes a line on within a millisecond, so the
+    # delay below is the program's.
+    sim, device = simulator("--stdin", "--rate", "1000", stdin=sim_in)
     port = free_port()
     p, run = program(device, "-port%d" % port)
     time.sleep(1)

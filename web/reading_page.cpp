@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "core/base/app_state.h"
 #include "core/base/cp437.h"
 #include "core/base/product.h"
 #include "core/base/time_text.h"
 #include "core/identity/identity.h"
 #include "platform/services.h"
+#include "readings/reading_run.h"
 
 namespace dialwise {
 namespace {
@@ -46,10 +46,12 @@ std::string unit_web_form(const std::string& unit) {
   return web_form;
 }
 
-std::string build_reading_page(const ReadingPageInputs& in) {
+std::string build_reading_page(const Reading& reading, const PageFrame& in) {
+  const DisplayReading& d1 = reading.primary;
+  const DisplayReading& d2 = reading.secondary;
   std::string page;
-  page.reserve(1400 + in.value1.size() + in.value2.size() + in.unit1.size() +
-               in.unit2.size() + in.mode1.size() + in.mode2.size());
+  page.reserve(1400 + d1.text.size() + d2.text.size() + d1.unit.size() + d2.unit.size() +
+               d1.mode.size() + d2.mode.size());
   page += "<html><head><title>";
   page += in.program_name;
   page += " ";
@@ -83,33 +85,27 @@ std::string build_reading_page(const ReadingPageInputs& in) {
   page += "<br><hr>";
   // The reading texts come from an outside device: escaped before they join the page.
   page += "<div class='val1'>";
-  page += escape_html(in.value1);
+  page += escape_html(d1.text);
   page += "</div>";
   page += "<div class='unit1'>";
-  page += unit_web_form(in.unit1);
+  page += unit_web_form(d1.unit);
   page += " ";
-  page += escape_html(in.mode1);
+  page += escape_html(d1.mode);
   page += "</div><br><hr>";
   page += "<div class='val2'>";
-  page += escape_html(in.value2);
+  page += escape_html(d2.text);
   page += "</div>";
   page += "<div class='unit2'>";
-  page += unit_web_form(in.unit2);
+  page += unit_web_form(d2.unit);
   page += " ";
-  page += escape_html(in.mode2);
+  page += escape_html(d2.mode);
   page += "</div><br><hr>";
   page += "</body></html>";
   return page;
 }
 
 std::string BUILDHTML() {
-  ReadingPageInputs inputs;
-  inputs.value1 = APP.VAL1;
-  inputs.unit1 = APP.UNIT1;
-  inputs.mode1 = APP.MODE1;
-  inputs.value2 = APP.VAL2;
-  inputs.unit2 = APP.UNIT2;
-  inputs.mode2 = APP.MODE2;
+  PageFrame inputs;
   inputs.program_name = APPNAME();
   inputs.version = GETVERSION();
   inputs.site_base_address = kSiteBaseAddress;
@@ -117,7 +113,7 @@ std::string BUILDHTML() {
   // old date with the new day's time.
   inputs.date = page_date(platform::clock().local_time());
   inputs.time = time_text(platform::clock().local_time());
-  return build_reading_page(inputs);
+  return build_reading_page(reading_run().last(), inputs);
 }
 
 }  // namespace dialwise

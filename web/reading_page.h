@@ -1,18 +1,16 @@
-// The reading page the web server serves: a pure builder over the texts, names and
-// clock readings it shows, and BUILDHTML, which gathers those from the running program.
+// The reading page the web server serves: a pure builder over the reading and the
+// names and clock readings around it, and BUILDHTML, which gathers those from the
+// running program.
 #pragma once
 
 #include <string>
 
-#include "core/base/local_time.h"
+#include "core/base/reading.h"
 
 namespace dialwise {
 
-// Everything the page shows. The six reading texts come straight from the meter's
-// fields; date and time are already in their page form.
-struct ReadingPageInputs {
-  std::string value1, unit1, mode1;
-  std::string value2, unit2, mode2;
+// What the page shows around the reading; date and time are already in their page form.
+struct PageFrame {
   std::string program_name;
   std::string version;
   std::string site_base_address;
@@ -20,8 +18,8 @@ struct ReadingPageInputs {
   std::string time;  // "09:07:02"
 };
 
-// The whole page as one line, from the inputs alone.
-std::string build_reading_page(const ReadingPageInputs& inputs);
+// The whole page as one line: the reading's six texts in the frame.
+std::string build_reading_page(const Reading& reading, const PageFrame& frame);
 
 // Text from the meter made safe to place between tags: & < > " ' become entities.
 std::string escape_html(const std::string& text);
@@ -29,8 +27,9 @@ std::string escape_html(const std::string& text);
 // first micro byte (230) of code page 437 replaced by their entities.
 std::string unit_web_form(const std::string& unit);
 
-// The page for the current reading, the date and the time, as one line. Reads APP,
-// the program's name and version, and the local clock twice (date first, then time).
+// The page for the current reading, the date and the time, as one line. Reads the
+// program's current reading, its name and version, and the local clock twice (date
+// first, then time).
 std::string BUILDHTML();
 
 }  // namespace dialwise

@@ -198,16 +198,17 @@ std::string metrics_text(const ReadingSnapshot& s) {
 ReadingSnapshot current_snapshot(int64_t now_ms) {
   const ReadingRun& run = reading_run();
   ReadingSnapshot s;
-  s.sequence = run.readings();
-  if (s.sequence > 0) s.time = run.last_reading_wall();
+  const Reading& last = run.last();
+  s.sequence = last.sequence;
+  if (s.sequence > 0) s.time = last.arrived_wall;
   s.ident = APP.IDENT.starts_with(" ") ? APP.IDENT.substr(1) : APP.IDENT;
   s.port = APP.PORT;
-  auto display = [&](const FieldMeasure& m, const std::string& text) -> std::optional<DisplaySnapshot> {
-    if (s.sequence == 0 || !m.present) return std::nullopt;
-    return DisplaySnapshot{text, m.value, m.unit, m.prefix, m.mode, m.overload};
+  auto display = [&](const DisplayReading& d) -> std::optional<DisplaySnapshot> {
+    if (s.sequence == 0 || !d.present) return std::nullopt;
+    return DisplaySnapshot{d.text, d.value, d.base_unit, d.prefix, d.mode, d.overload};
   };
-  s.primary = display(run.last_primary(), APP.VAL1);
-  s.secondary = display(run.last_secondary(), APP.VAL2);
+  s.primary = display(last.primary);
+  s.secondary = display(last.secondary);
   s.stale = run.stale(now_ms);
   const RunStatistics& st = run.statistics();
   s.statistics = {run.unit(), run.mode(), st.count(), st.overloads(), st.minimum(),

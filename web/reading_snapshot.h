@@ -55,7 +55,8 @@ std::string json_string(const std::string& cp437);
 // page's graphic characters, so the value is one printable line.
 std::string label_value(const std::string& cp437);
 
-// The snapshot of the running program at now_ms (APP, the run of readings).
+// The snapshot of the running program at now_ms (its current reading, the run of
+// readings, the meter's identification and port).
 ReadingSnapshot current_snapshot(int64_t now_ms);
 
 }  // namespace dialwise

@@ -40,9 +40,13 @@ struct Connection {
 
 std::vector<Connection> g_connections;  // oldest first
 std::optional<std::string> g_digit_font;
+bool g_more_waiting = false;    // the last pass stopped at its limit of answers
+int64_t g_listener_tried_ms = 0;  // when the last failed open of the listener was
 const StateReset g_reset([] {
   g_connections.clear();
   g_digit_font.reset();
+  g_more_waiting = false;
+  g_listener_tried_ms = 0;
 });
 
 const std::string& digit_font() {
@@ -134,6 +138,7 @@ int16_t CHECKWEB() {
     // by another program frees up by itself sooner or later.
     if (APP.WEBPORT > 0) {
       APP.WEBHOST = static_cast<int16_t>(platform::sockets().open_listener(APP.WEBPORT));
+      g_listener_tried_ms = platform::clock().monotonic_ms();
     }
     return kFalse;  // the call that opens the listener serves nothing
   }
@@ -143,9 +148,13 @@ int16_t CHECKWEB() {
   int answers = 0;
   for (Connection& c : g_connections) take_request_bytes(c);
 
-  for (int accepted = 0; accepted < kAnswersPerPass; ++accepted) {
+  g_more_waiting = false;
+  for (int accepted = 0;; ++accepted) {
     const bool full = g_connections.size() >= kConnectionTable;
-    if (full && answers >= kAnswersPerPass) break;  // no room can be made in this pass
+    if (accepted == kAnswersPerPass || (full && answers >= kAnswersPerPass)) {
+      g_more_waiting = true;  // the backlog may hold more: the next pass comes at once
+      break;
+    }
     const int handle = net.accept(APP.WEBHOST);
     if (handle == 0) break;
     if (full) make_room(now_ms, answers);
@@ -157,8 +166,11 @@ int16_t CHECKWEB() {
   }
 
   for (Connection& c : g_connections) {
-    if (answers >= kAnswersPerPass) break;
     if (c.answered || !ready(c, now_ms)) continue;
+    if (answers >= kAnswersPerPass) {
+      g_more_waiting = true;
+      break;
+    }
     answer(c, now_ms);
     ++answers;
   }
@@ -176,5 +188,26 @@ void close_web_listener() {
 }
 
 size_t open_web_connections() { return g_connections.size(); }
+
+void add_web_waits(platform::WaitSet& set, int64_t now_ms) {
+  if (APP.WEBHOST == 0) {
+    if (APP.WEBPORT > 0) set.due_at(std::max(now_ms, g_listener_tried_ms + kListenerRetryMs));
+    return;
+  }
+  if (g_more_waiting) set.due_at(now_ms);
+  platform::Sockets& net = platform::sockets();
+  net.add_waits(APP.WEBHOST, true, false, set);
+  for (const Connection& c : g_connections) {
+    if (!c.answered) {
+      // Its request's bytes, or its 100 ms.
+      if (!c.client_done && c.request.size() < kRequestKept) net.add_waits(c.handle, true, false, set);
+      set.due_at(c.accepted_ms + kRequestWaitMs);
+    } else {
+      // Room for the rest of its answer, or the end of its time.
+      net.add_waits(c.handle, false, true, set);
+      set.due_at(c.answered_ms + kAnswerTimeMs);
+    }
+  }
+}
 
 }  // namespace dialwise

@@ -1,10 +1,13 @@
 // The embedded web server, serviced once per pass of the main loop. Accepted
 // connections wait in a small table and are answered as soon as their request is
-// there, so the loop never waits for a client.
+// there, so the loop never waits for a client; what the server waits for (the
+// listener, its clients, their 100 ms) joins the loop's one wait.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/waiting.h"
 
 namespace dialwise {
 
@@ -31,5 +34,13 @@ void close_web_listener();
 
 // Connections in the table now (waiting for their request or for their answer to go).
 size_t open_web_connections();
+
+// How often a listener that could not be opened (its port taken) is tried again.
+inline constexpr int64_t kListenerRetryMs = 250;
+
+// What CHECKWEB waits for: a connection to accept, a request's bytes, room for an
+// answer that did not fit, and when the next request's wait runs out (or the listener
+// is to be tried again). Due at once while answers wait for the next pass.
+void add_web_waits(platform::WaitSet& set, int64_t now_ms);
 
 }  // namespace dialwise

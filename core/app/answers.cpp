@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/app/command_line.h"
@@ -12,6 +13,7 @@
 #include "core/app/port_list.h"
 #include "core/base/product.h"
 #include "core/identity/identity.h"
+#include "meter/meter_kind.h"
 #include "platform/services.h"
 
 namespace dialwise {
@@ -20,7 +22,7 @@ namespace {
 // After the usage screen's lines: the long options, then notes on the ports.
 constexpr const char* kMoreHelp[] = {
     "    or: {} --find [-port##] [-nolog] [-rows#]",
-    "         --find       = Use the first serial port where a Fluke answers",
+    "         --find       = Use the first serial port where a {meter} answers",
     "    or: {} --list-ports | --help | --version",
     "         --list-ports = List the serial ports that could hold a meter",
     "         --help       = Show this help and exit",
@@ -48,10 +50,14 @@ const PortNotes kPortNotes[] = {
       " Windows lists. Esc or closing the window ends the program."}},
 };
 
-// A help line with "{}" standing for the program's name.
+// A help line with "{}" standing for the program's name and "{meter}" for the
+// meter's.
 std::string with_name(std::string line) {
   const size_t mark = line.find("{}");
   if (mark != std::string::npos) line.replace(mark, 2, APPNAME());
+  constexpr std::string_view kMeter = "{meter}";
+  const size_t meter = line.find(kMeter);
+  if (meter != std::string::npos) line.replace(meter, kMeter.size(), program_meter_kind().name);
   return line;
 }
 

@@ -52,7 +52,7 @@ void show_meter_not_found_on_any(const std::vector<std::string>& tried) {
   screen().color(kYellow, kRed);
   screen().clear();
   screen().locate(5, 15, false);
-  screen().print("Fluke Not Found on any port !", true);
+  screen().print(std::string(program_meter_kind().name) + " Not Found on any port !", true);
   screen().locate(7, 12, false);
   screen().print("Please check port and try again", true);
   int row = kTriedRow;
@@ -119,10 +119,11 @@ int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
   screen().locate(5, 15, false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
-  return SER::CONNECT(port, progress);
+  return SER::CONNECT(port, progress, program_meter_kind());
 }
 
 int16_t find_meter(SER::ConnectProgress& progress) {
+  const std::string meter_name(program_meter_kind().name);
   std::vector<std::string> tried;
   for (const std::string& port : candidate_ports()) {
     if (!tried.empty()) fresh_start_screen();
@@ -133,14 +134,14 @@ int16_t find_meter(SER::ConnectProgress& progress) {
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
     } else {
-      report(port + ": no Fluke answered");
+      report(port + ": no " + meter_name + " answered");
     }
   }
   APP.PORT.clear();
   std::string names;
   for (const std::string& port : tried) names += (names.empty() ? "" : ", ") + port;
   report(tried.empty() ? "no serial port found to try (see --list-ports)"
-                       : "no Fluke found on " + names);
+                       : "no " + meter_name + " found on " + names);
   show_meter_not_found_on_any(tried);
   return kFalse;
 }

@@ -1,5 +1,5 @@
 // Connecting to the meter: on the port the command line names, or with --find on
-// the first candidate port where a Fluke identifies itself. A port that cannot be
+// the first candidate port where the meter (of the program's kind) identifies itself. A port that cannot be
 // opened (busy, forbidden, missing) is skipped with the reason on standard error.
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace dialwise {
 
 // The port in the title with "connecting...", then CONNECT with its progress at
-// row 5, column 15 of the start screen. -1 when a Fluke answered.
+// row 5, column 15 of the start screen. -1 when the meter answered.
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress);
 
 // Tries the candidate ports in order, each on a fresh start screen, as connect_on

@@ -12,7 +12,7 @@ enum class LongOption {
   kHelp,       // the usage and the long options on standard output
   kVersion,    // "dialwise 25.10.22.5" on standard output
   kListPorts,  // the serial ports that could hold a meter, on standard output
-  kFind,       // no port named: the first port where a Fluke answers
+  kFind,       // no port named: the first port where the meter answers
 };
 
 // The long option a word is, spelled exactly ("--help"); nothing for any other word,

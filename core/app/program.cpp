@@ -1,8 +1,11 @@
 // The program's spine: the main program's steps, INIT (start screen, command line,
-// meter, logs, the screen of the chosen mode) and MAIN, the polling loop that takes
-// one meter line per pass, serves the web page, reads a key and follows resizes.
+// meter, logs, the screen of the chosen mode) and MAIN, the loop that sleeps in one
+// wait until the meter, the window, a web client or a timer has something for it, then
+// takes every reading that has come, serves the web page, reads the keys and follows
+// resizes.
 #include "core/app/program.h"
 
+#include <optional>
 #include <string>
 
 #include "core/app/command_line.h"
@@ -12,7 +15,7 @@
 #include "core/identity/error_report.h"
 #include "core/identity/identity.h"
 #include "core/app/bench_keys.h"
-#include "meter/decoding.h"
+#include "meter/link.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "readings/reading_run.h"
@@ -108,22 +111,37 @@ void follow_link() {
   if (link.take_reconnected()) APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
 }
 
-// Sleeps until the pass is due; returns when the next one is due.
-int64_t pace(int64_t due) {
+// A new reading becomes the program's current one: APP's texts and the run of readings
+// take it, and SCREENUPDATE shows and logs it.
+void take_reading(const Reading& reading) {
+  store_reading(reading);
+  reading_run().take(reading);
+  SCREENUPDATE(-1);
+}
+
+// Every key that waits, in order: Esc ends the loop (the keys behind it stay unread),
+// the others act. True for Esc.
+bool take_keys(int64_t now_ms) {
+  for (std::string key = screen().key(); !key.empty(); key = screen().key()) {
+    if (key == kEsc) return true;
+    handle_bench_key(key, now_ms);
+  }
+  return false;
+}
+
+// Sleeps until something is due: the meter's bytes or its reconnection, a web client
+// or its time, a key or a resize in the window, the reading turning stale, the key
+// help running out. With nothing due it sleeps until one of them wakes it.
+void wait_for_work() {
   const int64_t now = platform::clock().monotonic_ms();
-  if (now < due) screen().sleep(static_cast<double>(due - now) / 1000.0);
-  return next_pass_due(due, now);
+  platform::WaitSet work;
+  meter_link().add_waits(work, now);
+  add_web_waits(work, now);
+  work.due_at(bench_clock_due_ms(now));
+  screen().wait(work);
 }
 
 }  // namespace
-
-int64_t next_pass_due(int64_t due, int64_t now) {
-  constexpr int64_t kPassMs = 50;     // at most 20 passes a second
-  constexpr int64_t kMaxLateMs = 32;  // later than this restarts the rhythm
-  // A late pass does not cause a burst of catch-up passes.
-  const int64_t start = now - due > kMaxLateMs ? now : due;
-  return start + kPassMs;
-}
 
 int16_t INIT() {
   screen().text_grid(kColumns, 20);
@@ -160,34 +178,29 @@ int16_t INIT() {
 }
 
 void MAIN() {
-  std::string last_key;
   platform::Clock& clock = platform::clock();
-  int64_t due = clock.monotonic_ms();
-  reading_run().start(due);
-  while (last_key != kEsc) {
-    due = pace(due);
-    const int64_t now = clock.monotonic_ms();
-    const std::string line = meter_link().receive(now);
-    follow_link();
-    if (split_reply(line)) {
-      const ReadingFields fields = split_fields(line);
-      reading_run().record(measure_field(fields.primary), now, clock.wall_time(),
-                           measure_field(fields.secondary));
-      SCREENUPDATE(-1);
+  reading_run().start(clock.monotonic_ms());
+  for (;;) {
+    // Every line that has come, in order, each with its own arrival: a meter faster
+    // than a pass never builds a backlog.
+    for (const Reading& reading : meter_link().take_readings(clock.monotonic_ms())) {
+      take_reading(reading);
     }
+    follow_link();
     CHECKWEB();
-    last_key = screen().key();
-    handle_bench_key(last_key, now);
+    const bool esc = take_keys(clock.monotonic_ms());
     // Asked on every pass, so each resize is reported once; table mode drops it.
     if (screen().resized() && APP.ROWS == 0) RESIZE();
+    if (esc) break;  // the pass is over
     follow_bench_clock(clock.monotonic_ms());
+    wait_for_work();
   }
   close_web_listener();
 }
 
 void close_everything() {
   close_web_listener();
-  platform::serial_port().close();
+  meter_wire().close();
   close_reading_logs();
 }
 

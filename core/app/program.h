@@ -20,12 +20,9 @@ void run_program();
 // -1 when the main loop is to run, 0 when the program must end.
 int16_t INIT();
 
-// The polling loop, until Esc.
+// The loop, until Esc: each pass takes every reading that has come, serves the web,
+// takes the keys and follows a resize, then sleeps until there is work.
 void MAIN();
-
-// When the pass after one due at `due` and started at `now` is due: 50 ms after this
-// one was due, or 50 ms from now when it started more than 32 ms late.
-int64_t next_pass_due(int64_t due, int64_t now);
 
 // Closes what is still open: the web listener, the meter port, the logs.
 void close_everything();

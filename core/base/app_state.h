@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/reading.h"
+
 namespace dialwise {
 
 // Texts are byte strings: the micro prefix is byte 230 and the ohm sign byte 234
@@ -50,6 +52,13 @@ extern APPTYPE APP;
 extern FONTTYPE FNT;
 extern std::string CRLF;     // two zero bytes until the main program sets CR LF
 extern int8_t DEVELOPMENT;   // the development marker exists below the start directory
+
+// The display's three texts into APP.VAL1/UNIT1/MODE1 (n = 1) or APP.VAL2/UNIT2/MODE2
+// (any other n): SETVALUNIT's storing half.
+void store_display(int16_t n, const DisplayReading& display);
+// Both displays of a reading into APP: the one place the record takes a reading, so
+// its six texts are always those of the program's current reading.
+void store_reading(const Reading& reading);
 
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;

@@ -12,6 +12,7 @@ struct LocalTime {
   int hour = 0;    // 0..23
   int minute = 0;
   int second = 0;
+  bool operator==(const LocalTime&) const = default;
 };
 
 // The calendar time as other programs read it: milliseconds since 1970-01-01 UTC,

@@ -19,7 +19,14 @@ std::string padded(int number, const char* format) {
 
 std::string two_digits(int number) { return padded(number, "%02d"); }
 
-std::string iso8601_text(const WallTime& t) {
+namespace {
+
+struct LocalMoment {
+  LocalTime time;
+  int millisecond = 0;
+};
+
+LocalMoment local_moment(const WallTime& t) {
   // Days since 1970 to a civil date (the proleptic Gregorian calendar, in eras of
   // 400 years that start on 1 March so the leap day comes last).
   const int64_t local_ms = t.unix_ms + static_cast<int64_t>(t.utc_offset_s) * 1000;
@@ -35,18 +42,31 @@ std::string iso8601_text(const WallTime& t) {
   const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
   const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t month_index = (5 * day_of_year + 2) / 153;
-  const int day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
-  const int month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
-  const int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  LocalMoment m;
+  m.time.day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+  m.time.month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
+  m.time.year = static_cast<int>(year_of_era + era * 400 + (m.time.month <= 2 ? 1 : 0));
+  m.time.hour = static_cast<int>(ms_of_day / 3'600'000);
+  m.time.minute = static_cast<int>(ms_of_day / 60'000 % 60);
+  m.time.second = static_cast<int>(ms_of_day / 1000 % 60);
+  m.millisecond = static_cast<int>(ms_of_day % 1000);
+  return m;
+}
 
+}  // namespace
+
+LocalTime local_time_at(const WallTime& t) { return local_moment(t).time; }
+
+std::string iso8601_text(const WallTime& t) {
+  const LocalMoment m = local_moment(t);
   const int offset_minutes = (t.utc_offset_s < 0 ? -t.utc_offset_s : t.utc_offset_s) / 60;
   char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", year, month, day,
-                static_cast<int>(ms_of_day / 3'600'000), static_cast<int>(ms_of_day / 60'000 % 60),
-                static_cast<int>(ms_of_day / 1000 % 60), static_cast<int>(ms_of_day % 1000),
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", m.time.year,
+                m.time.month, m.time.day, m.time.hour, m.time.minute, m.time.second, m.millisecond,
                 t.utc_offset_s < 0 ? '-' : '+', offset_minutes / 60, offset_minutes % 60);
   return text;
 }
+
 std::string four_digits(int number) { return padded(number, "%04d"); }
 
 std::string date_text(const LocalTime& t) {

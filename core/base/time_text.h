@@ -21,6 +21,9 @@ std::string time_text(const LocalTime& t);
 std::string stamp_text(const LocalTime& t);
 // "05-Mar-2024": two-digit day, English month abbreviation, four-digit year.
 std::string page_date(const LocalTime& t);
+// The local calendar date and time of a moment on the calendar clock (its own
+// offset applied), to the second.
+LocalTime local_time_at(const WallTime& t);
 // "2025-12-13T15:45:02.123+01:00": ISO 8601 local time with milliseconds and offset.
 std::string iso8601_text(const WallTime& t);
 

@@ -8,4 +8,8 @@ namespace dialwise::platform::posix {
 // True once an ending signal has arrived (it stays true).
 bool ending_signal_received();
 
+// A descriptor that becomes readable when an ending signal arrives (and stays so), for
+// the main loop's poll(); -1 before install_ending_signals.
+int ending_signal_descriptor();
+
 }  // namespace dialwise::platform::posix

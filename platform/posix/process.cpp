@@ -57,6 +57,11 @@ class RealProcess final : public Process {
   }
 
   bool end_requested() override { return ending_signal_received(); }
+  std::optional<Waitable> end_waitable() override {
+    const int fd = ending_signal_descriptor();
+    if (fd < 0) return std::nullopt;
+    return Waitable{fd, true, false};
+  }
 
   void record(int argc, char** argv) {
     command_line_.clear();

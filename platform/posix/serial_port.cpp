@@ -1,7 +1,7 @@
-// The real meter port on a Linux terminal device: port names to device paths,
-// an exclusive raw open at 9600 8N1 without flow control, the count of waiting bytes,
-// single-byte reads and writes (a write waits at most one second for the driver), and
-// close.
+// The real meter port on a Linux terminal device: port names to device paths, an
+// exclusive raw open with the meter kind's line settings, reads of whatever waits in
+// one read(2), single-byte writes (a write waits at most one second for the driver),
+// the descriptor for the main loop's poll(), and close.
 #include "platform/posix/posix_services.h"
 
 #include <fcntl.h>
@@ -36,17 +36,54 @@ std::optional<std::string> device_path(const std::string& name) {
   return "/dev/ttyS" + std::to_string(*number - 1);
 }
 
-// The line settings the meter talks with, applied on top of what the driver has.
-void make_meter_settings(termios& t) {
-  cfsetispeed(&t, B9600);                  // the meter's fixed speed, both directions
-  cfsetospeed(&t, B9600);
-  t.c_cflag &= ~CSIZE;                     // eight data bits
-  t.c_cflag |= CS8;
-  t.c_cflag &= ~PARENB;                    // no parity bit
-  t.c_cflag &= ~CSTOPB;                    // one stop bit
+struct Speed {
+  int baud;
+  speed_t code;
+};
+
+// The speeds a terminal takes by name.
+constexpr Speed kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
+    {921600, B921600},
+};
+
+std::optional<speed_t> speed_code(int baud) {
+  for (const Speed& s : kSpeeds) {
+    if (s.baud == baud) return s.code;
+  }
+  return std::nullopt;
+}
+
+std::optional<tcflag_t> size_flag(int data_bits) {
+  switch (data_bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    case 8: return CS8;
+    default: return std::nullopt;
+  }
+}
+
+// The meter's line settings, applied on top of what the driver has. False when the
+// terminal has no such speed or frame.
+bool make_meter_settings(termios& t, const LineSettings& line) {
+  const std::optional<speed_t> speed = speed_code(line.baud);
+  const std::optional<tcflag_t> size = size_flag(line.data_bits);
+  if (!speed || !size || (line.stop_bits != 1 && line.stop_bits != 2)) return false;
+  cfsetispeed(&t, *speed);                 // the meter's speed, both directions
+  cfsetospeed(&t, *speed);
+  t.c_cflag &= ~CSIZE;                     // its data bits
+  t.c_cflag |= *size;
+  t.c_cflag &= ~(PARENB | PARODD);         // its parity bit, if any
+  if (line.parity != Parity::none) t.c_cflag |= PARENB;
+  if (line.parity == Parity::odd) t.c_cflag |= PARODD;
+  t.c_cflag &= ~CSTOPB;                    // one stop bit, or two
+  if (line.stop_bits == 2) t.c_cflag |= CSTOPB;
   t.c_cflag |= CLOCAL;                     // modem status lines do not gate the port
   t.c_cflag |= CREAD;                      // the receiver is on
-  t.c_iflag &= ~INPCK;                     // no parity check on input
+  t.c_iflag &= ~INPCK;                     // a parity error is not ours to judge: bytes pass
   t.c_iflag &= ~ISTRIP;                    // keep the eighth bit: bytes 128..255 pass
   t.c_iflag &= ~(INLCR | IGNCR | ICRNL);   // CR and LF arrive as sent: CR ends a line
   t.c_iflag &= ~PARMRK;                    // no 255 0 marks; a received 255 is not doubled
@@ -55,11 +92,13 @@ void make_meter_settings(termios& t) {
   t.c_iflag &= ~IUCLC;                     // no case folding of the identification
 #endif
   t.c_iflag &= ~IUTF8;                     // bytes are bytes, not UTF-8 characters
-  // No flow control of any kind: the meter uses none, and a Linux terminal starts
-  // with IXON on, which eats the bytes 17 and 19 the meter may send and lets a stray
-  // 19 stop our output until a 17 comes.
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);    // no XON/XOFF either way
-  t.c_cflag &= ~CRTSCTS;                   // no RTS/CTS: the meter's cable need not carry them
+  // Only the flow control the meter uses: a Linux terminal starts with IXON on, which
+  // would eat the bytes 17 and 19 a meter without it may send, and let a stray 19
+  // stop our output until a 17 comes.
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  if (line.flow == FlowControl::xon_xoff) t.c_iflag |= IXON | IXOFF;
+  t.c_cflag &= ~CRTSCTS;                   // RTS/CTS only for a meter whose cable carries them
+  if (line.flow == FlowControl::rts_cts) t.c_cflag |= CRTSCTS;
   t.c_oflag &= ~OPOST;                     // commands go out byte for byte (our own CR LF)
   t.c_lflag &= ~ICANON;                    // bytes are readable at once, not per line
   t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL);  // the meter's text is not sent back
@@ -69,27 +108,47 @@ void make_meter_settings(termios& t) {
   t.c_cc[VTIME] = 0;                       // ... at once, possibly nothing
   // A write that the driver still holds back (a wedged adapter) is bounded by the
   // write time-out.
+  return true;
 }
 
-// Whether the settings that matter took: tcsetattr succeeds when any of them did.
-bool meter_settings_took(const termios& t) {
-  return cfgetispeed(&t) == B9600 && cfgetospeed(&t) == B9600 &&
-         (t.c_cflag & CSIZE) == CS8 && (t.c_cflag & (PARENB | CSTOPB)) == 0 &&
-         (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_oflag & OPOST) == 0 &&
-         (t.c_iflag & (IXON | IXOFF | IXANY)) == 0 && (t.c_cflag & CRTSCTS) == 0;
+// Whether the settings that matter took: tcsetattr succeeds when any of them did. The
+// data bits and the parity are not looked at: a pseudo-terminal (a meter reached
+// through a relay) keeps 8 bits without parity whatever it is asked, and carries the
+// bytes all the same.
+bool meter_settings_took(const termios& t, const termios& wanted) {
+  constexpr tcflag_t kFrame = CSTOPB | CRTSCTS;
+  constexpr tcflag_t kInputFlow = IXON | IXOFF | IXANY;
+  return cfgetispeed(&t) == cfgetispeed(&wanted) && cfgetospeed(&t) == cfgetospeed(&wanted) &&
+         (t.c_cflag & kFrame) == (wanted.c_cflag & kFrame) &&
+         (t.c_iflag & kInputFlow) == (wanted.c_iflag & kInputFlow) &&
+         (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_oflag & OPOST) == 0;
 }
+
+// DTR and RTS as the meter wants them held. A device without modem lines (a
+// pseudo-terminal, some adapters) refuses the request: it has nothing to hold.
+void hold_control_lines(int fd, const LineSettings& line) {
+  int on = 0, off = 0;
+  (line.dtr ? on : off) |= TIOCM_DTR;
+  (line.rts ? on : off) |= TIOCM_RTS;
+  if (on != 0) ioctl(fd, TIOCMBIS, &on);
+  if (off != 0) ioctl(fd, TIOCMBIC, &off);
+}
+
+// What a read's errno means for the port: its device has gone (a pulled adapter, a
+// pseudo-terminal whose other end closed), so nothing more will come.
+bool device_gone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
 class TerminalSerialPort final : public SerialPort {
  public:
   ~TerminalSerialPort() override { close(); }
 
-  int open(const std::string& name) override {
+  int open(const std::string& name, const LineSettings& line) override {
     close();
     const std::optional<std::string> path = device_path(name);
     if (!path) return kFileNotFound;
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return error_number(Operation::kOpenPort, errno);
-    const int error = take_over(fd);
+    const int error = take_over(fd, line);
     if (error != 0) {
       ::close(fd);
       return error;
@@ -98,21 +157,18 @@ class TerminalSerialPort final : public SerialPort {
     return 0;
   }
 
-  int pending() override {
-    if (fd_ < 0) return 0;
-    int waiting = 0;
-    if (ioctl(fd_, FIONREAD, &waiting) != 0) return 0;  // a hung-up or unplugged port
-    return waiting > 0 ? waiting : 0;
-  }
-
-  int read_byte(unsigned char& byte) override {
-    byte = 0;
+  int read_available(std::string& into) override {
     if (fd_ < 0) return kBadFileNameOrNumber;
+    char block[kPortReadBytes];
     for (;;) {
-      const ssize_t got = ::read(fd_, &byte, 1);
-      if (got >= 0) return 0;  // none there (or end of file) reads as byte 0
+      const ssize_t got = ::read(fd_, block, sizeof block);
+      if (got > 0) {
+        into.append(block, static_cast<size_t>(got));
+        return 0;
+      }
+      if (got == 0) return 0;  // a hung-up terminal reads as its end
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+      if (errno == EAGAIN || errno == EWOULDBLOCK || device_gone(errno)) return 0;
       return error_number(Operation::kPortIo, errno);
     }
   }
@@ -149,6 +205,11 @@ class TerminalSerialPort final : public SerialPort {
     return (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   }
 
+  std::optional<Waitable> waitable() override {
+    if (fd_ < 0) return std::nullopt;
+    return Waitable{fd_, true, false};
+  }
+
   void close() override {
     if (fd_ < 0) return;
     // The exclusive flag belongs to the device, not to our descriptor: clear it so
@@ -161,24 +222,28 @@ class TerminalSerialPort final : public SerialPort {
  private:
   // Makes a freshly opened descriptor the meter port: a terminal, ours alone, with
   // the meter's settings. 0 or the error number; the caller closes on failure.
-  static int take_over(int fd) {
+  static int take_over(int fd, const LineSettings& line) {
     if (!isatty(fd)) return kDeviceUnavailable;
     // TIOCEXCL keeps other users out but not root; the lock keeps out everyone who
     // opens the port the way we do.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return error_number(Operation::kOpenPort, errno);
     if (ioctl(fd, TIOCEXCL) != 0) return kDeviceUnavailable;
-    const int error = apply_meter_settings(fd);
-    if (error != 0) ioctl(fd, TIOCNXCL);  // we set it, so we take it back
-    return error;
+    const int error = apply_meter_settings(fd, line);
+    if (error != 0) {
+      ioctl(fd, TIOCNXCL);  // we set it, so we take it back
+      return error;
+    }
+    hold_control_lines(fd, line);
+    return 0;
   }
 
-  static int apply_meter_settings(int fd) {
+  static int apply_meter_settings(int fd, const LineSettings& line) {
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return kDeviceUnavailable;
-    make_meter_settings(settings);
+    if (!make_meter_settings(settings, line)) return kDeviceUnavailable;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) return kDeviceUnavailable;
     termios now{};
-    if (tcgetattr(fd, &now) != 0 || !meter_settings_took(now)) return kDeviceUnavailable;
+    if (tcgetattr(fd, &now) != 0 || !meter_settings_took(now, settings)) return kDeviceUnavailable;
     return 0;
   }
 

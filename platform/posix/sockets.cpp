@@ -138,6 +138,11 @@ class RealSockets final : public Sockets {
     }
   }
 
+  void add_waits(int handle, bool read, bool write, WaitSet& set) override {
+    const int fd = descriptor_of(handle);
+    if (fd >= 0) set.add({fd, read, write});
+  }
+
   void close(int handle) override {
     const int fd = descriptor_of(handle);
     if (fd < 0) return;

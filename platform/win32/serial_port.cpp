@@ -1,7 +1,8 @@
 // The real meter port on Windows: \\.\COMn opened exclusively (share mode 0), set to
-// 9600 8N1 without any flow control, reads that never wait, the count of waiting bytes
-// from ClearCommError, single-byte ReadFile and WriteFile (a write gives up after one
-// second), and CloseHandle.
+// the meter kind's line settings, reads of whatever waits in one ReadFile that never
+// waits, single-byte WriteFile (a write gives up after one second), and CloseHandle.
+// The main loop has no handle to wait on for the port's bytes here: it looks again
+// after a short time.
 #include "platform/win32/win32_services.h"
 
 #include <windows.h>
@@ -15,35 +16,46 @@ namespace {
 
 constexpr DWORD kWriteTimeoutMs = 1000;
 
-// The meter's line settings on top of what the driver has.
-void make_meter_settings(DCB& dcb) {
-  dcb.BaudRate = CBR_9600;            // the meter's fixed speed
-  dcb.ByteSize = 8;                   // eight data bits
-  dcb.Parity = NOPARITY;              // no parity bit ...
-  dcb.fParity = FALSE;                // ... and no parity check
-  dcb.StopBits = ONESTOPBIT;          // one stop bit
+// The meter's line settings on top of what the driver has. False for a frame the
+// driver's structure cannot hold.
+bool make_meter_settings(DCB& dcb, const LineSettings& line) {
+  if (line.baud <= 0 || line.data_bits < 5 || line.data_bits > 8 ||
+      (line.stop_bits != 1 && line.stop_bits != 2)) {
+    return false;
+  }
+  dcb.BaudRate = static_cast<DWORD>(line.baud);
+  dcb.ByteSize = static_cast<BYTE>(line.data_bits);
+  dcb.Parity = line.parity == Parity::odd ? ODDPARITY : line.parity == Parity::even ? EVENPARITY
+                                                                                    : NOPARITY;
+  dcb.fParity = FALSE;                // a parity error is not ours to judge: bytes pass
+  dcb.StopBits = line.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
   dcb.fBinary = TRUE;                 // every byte passes; no end-of-file byte
   dcb.EofChar = 26;
-  // No flow control of any kind: the meter's cable carries no handshake lines, and
-  // XON/XOFF would swallow the bytes 17 and 19 and let a stray 19 stop our output.
-  dcb.fOutxCtsFlow = FALSE;
+  // Only the flow control the meter uses: XON/XOFF on a meter without it would
+  // swallow the bytes 17 and 19 and let a stray 19 stop our output.
+  const bool hardware = line.flow == FlowControl::rts_cts;
+  const bool software = line.flow == FlowControl::xon_xoff;
+  dcb.fOutxCtsFlow = hardware ? TRUE : FALSE;
   dcb.fOutxDsrFlow = FALSE;
   dcb.fDsrSensitivity = FALSE;
-  dcb.fDtrControl = DTR_CONTROL_ENABLE;  // the lines held on, never used as handshake
-  dcb.fRtsControl = RTS_CONTROL_ENABLE;
-  dcb.fOutX = FALSE;
-  dcb.fInX = FALSE;
+  // The lines held as the meter wants them, never used as handshake but for RTS/CTS.
+  dcb.fDtrControl = line.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE
+                             : line.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  dcb.fOutX = software ? TRUE : FALSE;
+  dcb.fInX = software ? TRUE : FALSE;
   dcb.fTXContinueOnXoff = TRUE;
   dcb.fErrorChar = FALSE;             // bytes with a parity error arrive as they came
   dcb.fNull = FALSE;                  // null bytes are kept
   dcb.fAbortOnError = FALSE;          // an error does not stop reads and writes
+  return true;
 }
 
 class CommSerialPort final : public SerialPort {
  public:
   ~CommSerialPort() override { close(); }
 
-  int open(const std::string& name) override {
+  int open(const std::string& name, const LineSettings& line) override {
     close();
     if (!com_port_number(name)) return kFileNotFound;
     // The \\.\ form names every port, COM10 and above included.
@@ -51,7 +63,7 @@ class CommSerialPort final : public SerialPort {
     HANDLE port = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return error_number(Operation::kOpenPort, GetLastError());
-    if (!apply_meter_settings(port)) {
+    if (!apply_meter_settings(port, line)) {
       CloseHandle(port);
       return kDeviceUnavailable;
     }
@@ -59,23 +71,22 @@ class CommSerialPort final : public SerialPort {
     return 0;
   }
 
-  int pending() override {
-    if (port_ == INVALID_HANDLE_VALUE) return 0;
-    // Also clears a framing, parity or overrun error, which is not reported.
+  int read_available(std::string& into) override {
+    if (port_ == INVALID_HANDLE_VALUE) return kBadFileNameOrNumber;
+    // A framing, parity or overrun error is cleared, and not reported; an adapter
+    // that was pulled refuses the query and reads as nothing (hung_up tells).
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(port_, &errors, &status)) return 0;  // an unplugged adapter
-    return status.cbInQue > INT32_MAX ? INT32_MAX : static_cast<int>(status.cbInQue);
-  }
-
-  int read_byte(unsigned char& byte) override {
-    byte = 0;
-    if (port_ == INVALID_HANDLE_VALUE) return kBadFileNameOrNumber;
+    if (!ClearCommError(port_, &errors, &status)) return 0;
+    if (status.cbInQue == 0) return 0;
+    char block[kPortReadBytes];
+    const DWORD wanted = status.cbInQue < sizeof block ? status.cbInQue : sizeof block;
     DWORD got = 0;
-    if (!ReadFile(port_, &byte, 1, &got, nullptr)) {
+    // The read time-outs make ReadFile return at once with what is there.
+    if (!ReadFile(port_, block, wanted, &got, nullptr)) {
       return error_number(Operation::kPortIo, GetLastError());
     }
-    if (got == 0) byte = 0;  // none there reads as byte 0
+    into.append(block, got);
     return 0;
   }
 
@@ -97,6 +108,8 @@ class CommSerialPort final : public SerialPort {
     return !ClearCommError(port_, &errors, &status);
   }
 
+  std::optional<Waitable> waitable() override { return std::nullopt; }
+
   void close() override {
     if (port_ == INVALID_HANDLE_VALUE) return;
     CloseHandle(port_);
@@ -104,11 +117,11 @@ class CommSerialPort final : public SerialPort {
   }
 
  private:
-  static bool apply_meter_settings(HANDLE port) {
+  static bool apply_meter_settings(HANDLE port, const LineSettings& line) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(port, &dcb)) return false;
-    make_meter_settings(dcb);
+    if (!make_meter_settings(dcb, line)) return false;
     if (!SetCommState(port, &dcb)) return false;
     // Reads return at once with what is there, possibly nothing; a write waits at
     // most a second for the driver.

@@ -6,6 +6,7 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/win32/handle_table.h"
 
@@ -116,9 +117,33 @@ class WinsockSockets final : public Sockets {
 
   void close(int handle) override {
     const std::optional<SOCKET> s = sockets_.remove(handle);
+    if (const auto event = events_.find(handle); event != events_.end()) {
+      WSACloseEvent(event->second);
+      events_.erase(event);
+    }
     if (!s) return;
     ::shutdown(*s, SD_BOTH);
     ::closesocket(*s);
+  }
+
+  // Each socket signals an event of its own. Selecting the events anew before every
+  // wait records at once a condition that holds already (a connection in the backlog,
+  // bytes not read, room to send), so the wait never sleeps through one.
+  void add_waits(int handle, bool read, bool write, WaitSet& set) override {
+    const std::optional<SOCKET> s = sockets_.find(handle);
+    if (!s || (!read && !write)) return;
+    auto [event, fresh] = events_.try_emplace(handle, WSA_INVALID_EVENT);
+    if (fresh) event->second = WSACreateEvent();
+    if (event->second == WSA_INVALID_EVENT) {
+      events_.erase(event);
+      return;
+    }
+    long wanted = FD_CLOSE;
+    if (read) wanted |= FD_ACCEPT | FD_READ;
+    if (write) wanted |= FD_WRITE;
+    WSAResetEvent(event->second);
+    if (WSAEventSelect(*s, event->second, wanted) != 0) return;
+    set.add({reinterpret_cast<intptr_t>(event->second), read, write});
   }
 
  private:
@@ -130,6 +155,7 @@ class WinsockSockets final : public Sockets {
   }
 
   HandleTable<SOCKET> sockets_;
+  std::map<int, WSAEVENT> events_;  // by handle, made on the first wait for the socket
 };
 
 }  // namespace

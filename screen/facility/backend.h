@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "core/identity/error_report.h"
+#include "platform/waiting.h"
 #include "screen/facility/picture_changes.h"
 #include "screen/facility/surface.h"
 
@@ -40,9 +42,11 @@ class Backend : public ErrorBox {
   virtual void beep() = 0;
   // Takes the events that have arrived; never waits.
   virtual void process_events() = 0;
-  // Sleeps until an event arrives or timeout_ms have passed (below 0: no limit). A
-  // signal ends the sleep early, so the caller can look at what it recorded.
-  virtual void wait_for_events(int64_t timeout_ms) = 0;
+  // Sleeps until an event arrives, one of `also` is ready (the program's own
+  // descriptors or handles: the meter's port, the web's sockets, the request to end)
+  // or timeout_ms have passed (below 0: no limit). A signal ends the sleep early, so
+  // the caller can look at what it recorded.
+  virtual void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) = 0;
   // The next key from the 15-key queue, or empty.
   virtual std::string take_key() = 0;
   // True once per size change made by the user, with the new client size.

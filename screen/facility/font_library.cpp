@@ -25,13 +25,22 @@ constexpr size_t kMaxFontFileBytes = 64u << 20;
 // Monochrome images, hinted for monochrome output; measuring uses the same metrics.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO;
 
+// A stretch of covered pixels on one row of a glyph's image.
+struct Run {
+  int row = 0;
+  int column = 0;
+  int length = 0;
+};
+
 struct Glyph {
   int advance = 0;  // whole pixels
   int left = 0;     // from the pen to the image's first column
   int top = 0;      // from the baseline up to the image's first row
   int width = 0;
   int rows = 0;
-  std::vector<uint8_t> covered;  // width * rows, 1 where the glyph covers the pixel
+  // The covered pixels as stretches, row by row: a digit's segments are a few long
+  // ones, so a glyph is painted with a few fills instead of a test per pixel.
+  std::vector<Run> runs;
   FT_UInt index = 0;
 };
 
@@ -63,25 +72,31 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& data) 
   return !in.bad() && !data.empty();
 }
 
-// Copies FreeType's bitmap into one byte per pixel. Outlines come as 1-bit rows;
-// a gray embedded bitmap counts as covered from half intensity on.
+// Takes the covered pixels of FreeType's bitmap as stretches per row. Outlines come as
+// 1-bit rows; a gray embedded bitmap counts as covered from half intensity on.
 void copy_coverage(const FT_Bitmap& bitmap, Glyph& glyph) {
   glyph.width = static_cast<int>(bitmap.width);
   glyph.rows = static_cast<int>(bitmap.rows);
-  glyph.covered.assign(static_cast<size_t>(glyph.width) * glyph.rows, 0);
+  glyph.runs.clear();
   if (bitmap.buffer == nullptr) return;
   const int pitch = std::abs(bitmap.pitch);
   for (int row = 0; row < glyph.rows; ++row) {
     // A negative pitch stores the rows bottom-up.
     const unsigned char* line =
         bitmap.buffer + static_cast<size_t>(bitmap.pitch >= 0 ? row : glyph.rows - 1 - row) * pitch;
-    uint8_t* out = glyph.covered.data() + static_cast<size_t>(row) * glyph.width;
-    for (int column = 0; column < glyph.width; ++column) {
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-        out[column] = (line[column >> 3] >> (7 - (column & 7))) & 1;
-      } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-        out[column] = line[column] >= 128 ? 1 : 0;
+    auto covered = [&](int column) {
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return ((line[column >> 3] >> (7 - (column & 7))) & 1) != 0;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return line[column] >= 128;
+      return false;
+    };
+    for (int column = 0; column < glyph.width;) {
+      if (!covered(column)) {
+        ++column;
+        continue;
       }
+      const int start = column;
+      while (column < glyph.width && covered(column)) ++column;
+      glyph.runs.push_back({row, start, column - start});
     }
   }
 }
@@ -193,9 +208,9 @@ int FontLibrary::text_width(int32_t handle, const std::string& cp437) {
   return font == nullptr ? 0 : impl_->width(*font, cp437);
 }
 
-void FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437) {
+PixelRect FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437) {
   Font* font = impl_->find(handle);
-  if (font == nullptr || cp437.empty()) return;
+  if (font == nullptr || cp437.empty()) return {};
   const int box_width = impl_->width(*font, cp437);
   // The box, clipped to the surface; 64-bit so far-off positions cannot overflow.
   const int64_t box_left = x;
@@ -206,14 +221,16 @@ void FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std
   const int64_t top = std::max<int64_t>(box_top, 0);
   const int64_t right = std::min<int64_t>(box_right, surface.width);
   const int64_t bottom = std::min<int64_t>(box_bottom, surface.height);
-  if (left >= right || top >= bottom) return;
+  if (left >= right || top >= bottom) return {};
 
+  const PixelRect box{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                      static_cast<int>(bottom - top)};
+  surface.before_paint(box);
   for (int64_t row = top; row < bottom; ++row) {
     uint8_t* line = &surface.at(0, static_cast<int>(row));
     std::fill(line + left, line + right, surface.background);
   }
-  surface.drawn({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)});
+  surface.drawn(box);
 
   int64_t pen = box_left;
   FT_UInt previous = 0;
@@ -223,19 +240,19 @@ void FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std
     previous = g.index;
     const int64_t image_left = pen + g.left;
     const int64_t image_top = box_top + font->baseline - g.top;
-    const int64_t from_x = std::max(image_left, left);
-    const int64_t to_x = std::min(image_left + g.width, right);
-    const int64_t from_y = std::max(image_top, top);
-    const int64_t to_y = std::min(image_top + g.rows, bottom);
-    for (int64_t row = from_y; row < to_y; ++row) {
-      const uint8_t* covered = g.covered.data() + (row - image_top) * g.width;
+    // Each stretch of the image, cut to the box.
+    for (const Run& run : g.runs) {
+      const int64_t row = image_top + run.row;
+      if (row < top || row >= bottom) continue;
+      const int64_t from_x = std::max(image_left + run.column, left);
+      const int64_t to_x = std::min(image_left + run.column + run.length, right);
+      if (from_x >= to_x) continue;
       uint8_t* line = &surface.at(0, static_cast<int>(row));
-      for (int64_t column = from_x; column < to_x; ++column) {
-        if (covered[column - image_left]) line[column] = surface.foreground;
-      }
+      std::fill(line + from_x, line + to_x, surface.foreground);
     }
     pen += g.advance;
   }
+  return box;
 }
 
 uint64_t FontLibrary::glyph_renders() const { return impl_->renders; }

@@ -26,9 +26,10 @@ class FontLibrary {
   int height(int32_t handle) const;  // the pixel size
   int text_width(int32_t handle, const std::string& cp437);
   // Paints the text's whole box (font size high): foreground where a glyph covers,
-  // background elsewhere; pixels outside the surface are skipped. The box is marked
-  // drawn on the surface.
-  void draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437);
+  // background elsewhere; pixels outside the surface are skipped. The surface hears
+  // of the box before (before_paint) and after (drawn) it is painted. Returns the box
+  // painted, cut to the surface (empty when nothing was).
+  PixelRect draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437);
 
   // How many glyph images have been rendered since the library was made: a redraw
   // of text already shown in the same font adds nothing.

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/waiting.h"
+
 namespace dialwise {
 
 class Screen {
@@ -61,6 +63,10 @@ class Screen {
   virtual void sleep(double seconds) = 0;                  // the window stays alive meanwhile
   virtual std::string key() = 0;                           // next buffered key or empty; Esc is "\x1b"
   virtual void wait_key() = 0;                             // no time limit
+  // Sleeps until the window has news (a key, a size, the close button), one of the
+  // set's waitables is ready, its due moment comes or the end is requested; returns
+  // at once when it is due already. The main loop's one wait.
+  virtual void wait(const platform::WaitSet& set) = 0;
   virtual bool resized() = 0;                              // each change reported once
   virtual int client_width() = 0;                          // last reported client size
   virtual int client_height() = 0;

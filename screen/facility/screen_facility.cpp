@@ -222,7 +222,11 @@ void ScreenFacility::draw_text(int x, int y, const std::string& text) {
     raise_error(kInvalidHandle, "drawing text in font " + std::to_string(surface->font));
     return;
   }
-  fonts_.draw(surface->font, *surface, x, y, text);
+  // The same text drawn the same way as the frame before left it: its pixels stay.
+  TextMark mark{surface->font, x, y, text, surface->foreground, surface->background, {}};
+  if (surface->keep_text(mark)) return;
+  mark.box = fonts_.draw(surface->font, *surface, x, y, text);
+  surface->text_painted(mark);
 }
 
 void ScreenFacility::fill_rect(int x, int y, int w, int h) {
@@ -233,10 +237,12 @@ void ScreenFacility::fill_rect(int x, int y, int w, int h) {
   const int right = std::min<int64_t>(static_cast<int64_t>(x) + std::max(w, 0), surface->width);
   const int bottom = std::min<int64_t>(static_cast<int64_t>(y) + std::max(h, 0), surface->height);
   if (left >= right || top >= bottom) return;
+  const PixelRect rect{left, top, right - left, bottom - top};
+  surface->before_paint(rect);
   for (int row = top; row < bottom; ++row) {
     std::fill_n(&surface->at(left, row), right - left, surface->foreground);
   }
-  surface->drawn({left, top, right - left, bottom - top});
+  surface->drawn(rect);
 }
 
 void ScreenFacility::clear_area(int x, int y, int w, int h) {
@@ -356,8 +362,32 @@ void ScreenFacility::sleep(double seconds) {
     process_events();
     const int64_t now = clock.monotonic_ms();
     if (now >= deadline) return;
-    backend_.wait_for_events(deadline - now);
+    wait_in_backend(deadline - now);
   }
+}
+
+void ScreenFacility::wait_in_backend(int64_t timeout_ms, std::span<const platform::Waitable> also) {
+  // The request to end wakes every wait: a signal that came just before the sleep
+  // began must not wait out its time.
+  std::optional<platform::Waitable> end = platform::process().end_waitable();
+  if (!end) {
+    backend_.wait_for_events(timeout_ms, also);
+    return;
+  }
+  std::vector<platform::Waitable> all(also.begin(), also.end());
+  all.push_back(*end);
+  backend_.wait_for_events(timeout_ms, all);
+}
+
+void ScreenFacility::wait(const platform::WaitSet& set) {
+  process_events();
+  if (set.due_ms == platform::kNeverDue) {
+    wait_in_backend(kNoTimeLimit, set.waitables);
+    return;
+  }
+  const int64_t now = platform::clock().monotonic_ms();
+  if (now >= set.due_ms) return;
+  wait_in_backend(set.due_ms - now, set.waitables);
 }
 
 std::string ScreenFacility::key() {
@@ -369,7 +399,7 @@ void ScreenFacility::wait_key() {
   for (;;) {
     process_events();
     if (!backend_.take_key().empty()) return;
-    backend_.wait_for_events(kNoTimeLimit);
+    wait_in_backend(kNoTimeLimit);
   }
 }
 

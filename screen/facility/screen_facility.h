@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "screen/facility/backend.h"
@@ -75,6 +76,7 @@ class ScreenFacility final : public Screen {
   void sleep(double seconds) override;
   std::string key() override;
   void wait_key() override;
+  void wait(const platform::WaitSet& set) override;
   // Reports of a client area with no width or height are not sizes a screen can take:
   // they are not passed on.
   bool resized() override;
@@ -91,6 +93,9 @@ class ScreenFacility final : public Screen {
   // window or an end was requested from outside (a signal), takes a resize report
   // and refreshes the screen when it changed.
   void process_events();
+  // Sleeps in the window system for at most timeout_ms (below 0: no limit), waking
+  // also for `also` and for the request to end.
+  void wait_in_backend(int64_t timeout_ms, std::span<const platform::Waitable> also = {});
   // Ends the program (ProgramEnd) when the user closed the window or pressed Ctrl+Break.
   void end_if_asked();
   void refresh();

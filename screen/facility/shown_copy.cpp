@@ -2,9 +2,42 @@
 #include "screen/facility/shown_copy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dialwise {
+namespace {
+
+// The first index from the left where the two rows differ (they do somewhere),
+// compared eight bytes at a time.
+int first_difference(const uint8_t* a, const uint8_t* b, int length) {
+  int i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (a[i] == b[i]) ++i;
+  return i;
+}
+
+// The last index where they differ, looked for from the right.
+int last_difference(const uint8_t* a, const uint8_t* b, int length) {
+  int i = length;
+  for (; i >= 8; i -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i - 8, 8);
+    std::memcpy(&y, b + i - 8, 8);
+    if (x != y) break;
+  }
+  do {
+    --i;
+  } while (a[i] == b[i]);
+  return i;
+}
+
+}  // namespace
 
 PictureChanges ShownCopy::narrow(const Surface& surface, PictureChanges changes) {
   if (changes.everything || width_ != surface.width || pixels_.size() != surface.pixels.size()) {
@@ -22,9 +55,8 @@ PictureChanges ShownCopy::narrow(const Surface& surface, PictureChanges changes)
       const uint8_t* now = surface.row(y) + rect.x;
       uint8_t* shown = pixels_.data() + static_cast<size_t>(y) * width_ + rect.x;
       if (std::memcmp(now, shown, static_cast<size_t>(rect.width)) == 0) continue;
-      int first = 0, last = rect.width - 1;
-      while (now[first] == shown[first]) ++first;
-      while (now[last] == shown[last]) --last;
+      const int first = first_difference(now, shown, rect.width);
+      const int last = last_difference(now, shown, rect.width);
       std::memcpy(shown + first, now + first, static_cast<size_t>(last - first + 1));
       left = std::min(left, rect.x + first);
       right = std::max(right, rect.x + last + 1);

@@ -1,6 +1,6 @@
 // The reading log and the CSV file: created new at start with one time stamp (and a
 // number when another monitor took that name in the same second), then one log line
-// and one CSV record per reading. Each log line and each record is one write(2), so a
+// and one CSV record per reading, stamped with the reading's arrival. Each log line and each record is one write(2), so a
 // program killed mid-reading never leaves a torn line behind.
 #include "screen/logs/reading_logs.h"
 
@@ -100,10 +100,6 @@ void write_log_line(const std::string& start, const std::string& values) {
   if (values_written < values.size()) write_piece(g_log, values.substr(values_written));
 }
 
-// The date and the time are each read from the clock when used.
-std::string date_now() { return date_text(platform::clock().local_time()); }
-std::string time_now() { return time_text(platform::clock().local_time()); }
-
 }  // namespace
 
 int32_t csv_records_written() { return CSV_ROW; }
@@ -117,18 +113,19 @@ void open_reading_logs() {
   write_piece(g_csv, csv_header());
 }
 
-void write_log_records() {
-  const std::string date = date_now();
-  const std::string time = time_now();
-  write_log_line(log_line_start(date, time),
-                 log_line_values(APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+void write_log_records(const Reading& reading) {
+  // The moment the reading arrived, not the moment it is written: a line that waited
+  // behind others (or behind an error box) keeps its own time.
+  const LocalTime arrived = local_time_at(reading.arrived_wall);
+  const std::string date = date_text(arrived);
+  const std::string time = time_text(arrived);
+  const DisplayReading& p = reading.primary;
+  const DisplayReading& s = reading.secondary;
+  write_log_line(log_line_start(date, time), log_line_values(p.text, p.unit, s.text, s.unit));
 
   // Wraps to the negative numbers after 2^31 - 1 records instead of overflowing.
   CSV_ROW = static_cast<int32_t>(static_cast<uint32_t>(CSV_ROW) + 1u);
-  const std::string csv_date = date_now();
-  const std::string csv_time = time_now();
-  write_piece(g_csv,
-              csv_record(CSV_ROW, csv_date, csv_time, APP.VAL1, APP.UNIT1, APP.VAL2, APP.UNIT2));
+  write_piece(g_csv, csv_record(CSV_ROW, date, time, p.text, p.unit, s.text, s.unit));
 }
 
 void close_reading_logs() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/base/reading.h"
+
 namespace dialwise {
 
 // The number of the last record written to the CSV file (CSV_ROW), 0 before the first.
@@ -14,8 +16,9 @@ int32_t csv_records_written();
 // extension. Failures go through the default error report.
 void open_reading_logs();
 
-// Appends the current reading: one log line and one CSV record.
-void write_log_records();
+// Appends the reading: one log line and one CSV record, both with the local date and
+// time at which the reading arrived.
+void write_log_records(const Reading& reading);
 
 // Closes both files (the end of the program).
 void close_reading_logs();

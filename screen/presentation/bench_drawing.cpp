@@ -138,9 +138,9 @@ void follow_staleness(Screen& s, BenchView& v, bool stale) {
 
 }  // namespace
 
-ShownReading shown_reading() {
+const Reading& shown_reading() {
   if (bench_view().held) return bench_view().held_reading;
-  return {APP.VAL1, APP.UNIT1, APP.MODE1, APP.VAL2, APP.UNIT2, APP.MODE2};
+  return reading_run().last();
 }
 
 std::string bench_title_suffix(int64_t now_ms) {

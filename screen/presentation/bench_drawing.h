@@ -11,8 +11,8 @@
 
 namespace dialwise {
 
-// The texts the window shows: the current reading or the held one.
-ShownReading shown_reading();
+// The reading the window shows: the current one or the one held.
+const Reading& shown_reading();
 
 // What follows the reading in the window title: " (no data)" when stale, " (hold)".
 std::string bench_title_suffix(int64_t now_ms);

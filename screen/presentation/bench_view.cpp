@@ -2,8 +2,11 @@
 // digits, so they rebuild the layout (RESIZE); the others only redraw.
 #include "screen/presentation/bench_view.h"
 
+#include <algorithm>
+
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
+#include "platform/waiting.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 
@@ -43,7 +46,7 @@ void toggle_hold() {
   if (!graphic_mode()) return;
   g_view.held = !g_view.held;
   if (g_view.held) {
-    g_view.held_reading = {APP.VAL1, APP.UNIT1, APP.MODE1, APP.VAL2, APP.UNIT2, APP.MODE2};
+    g_view.held_reading = reading_run().last();
   }
   redraw();
 }
@@ -75,6 +78,18 @@ void follow_bench_clock(int64_t now_ms) {
   }
   if (reading_run().stale(now_ms) != g_view.shown_stale) changed = true;
   if (changed) redraw();
+}
+
+int64_t bench_clock_due_ms(int64_t now_ms) {
+  if (!graphic_mode()) return platform::kNeverDue;
+  int64_t due = platform::kNeverDue;
+  if (g_view.help_until_ms >= 0) due = g_view.help_until_ms;
+  const ReadingRun& run = reading_run();
+  // A fresh reading turns stale at its time; one that turned stale is fresh again only
+  // with a reading, which wakes the loop by itself.
+  if (!run.stale(now_ms)) due = std::min(due, run.stale_from_ms());
+  else if (!g_view.shown_stale) due = now_ms;
+  return due;
 }
 
 }  // namespace dialwise

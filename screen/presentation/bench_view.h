@@ -9,16 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "core/base/reading.h"
 #include "readings/reading_run.h"
 #include "screen/presentation/bench_layout.h"
 
 namespace dialwise {
-
-// The six texts the window shows: the current reading, or the one held.
-struct ShownReading {
-  std::string val1, unit1, mode1;
-  std::string val2, unit2, mode2;
-};
 
 // What decides how the trend band looks: a frame that would draw the same band
 // leaves the one on the surface as it is.
@@ -36,7 +31,7 @@ struct BenchView {
   bool statistics = false;
   bool trend = false;
   bool held = false;
-  ShownReading held_reading;       // what H froze
+  Reading held_reading;            // what H froze
   size_t span = kDefaultTrendSpan;  // index into kTrendSpansMs
   int64_t help_until_ms = -1;      // the key help shows until then; -1: not shown
   BenchBands bands;                // from the last layout
@@ -63,5 +58,10 @@ void shorter_span();        // -
 
 // Once a pass: redraws when the reading turned stale or fresh, or the key help ran out.
 void follow_bench_clock(int64_t now_ms);
+
+// When follow_bench_clock next has something to redraw without a key or a reading:
+// the key help running out, the reading turning stale. platform::kNeverDue when
+// nothing is pending (table mode, or a stale reading with no help shown).
+int64_t bench_clock_due_ms(int64_t now_ms);
 
 }  // namespace dialwise

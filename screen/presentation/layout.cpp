@@ -3,6 +3,7 @@
 #include "screen/presentation/layout.h"
 
 #include <string>
+#include <utility>
 
 #include "core/base/app_state.h"
 #include "platform/services.h"
@@ -34,6 +35,13 @@ constexpr int32_t FONTTYPE::*kHandleOf[] = {&FONTTYPE::VAL1FONT, &FONTTYPE::UNIT
                                             &FONTTYPE::VAL2FONT, &FONTTYPE::UNIT2FONT};
 constexpr int FontHeights::*kHeightOf[] = {&FontHeights::val1, &FontHeights::unit1,
                                            &FontHeights::val2, &FontHeights::unit2};
+// Each position of the layout and its field in FNT.
+constexpr std::pair<int16_t TextPositions::*, int16_t FONTTYPE::*> kPositionFields[] = {
+    {&TextPositions::VAL1X, &FONTTYPE::VAL1X},   {&TextPositions::VAL1Y, &FONTTYPE::VAL1Y},
+    {&TextPositions::UNIT1X, &FONTTYPE::UNIT1X}, {&TextPositions::UNIT1Y, &FONTTYPE::UNIT1Y},
+    {&TextPositions::VAL2X, &FONTTYPE::VAL2X},   {&TextPositions::VAL2Y, &FONTTYPE::VAL2Y},
+    {&TextPositions::UNIT2X, &FONTTYPE::UNIT2X}, {&TextPositions::UNIT2Y, &FONTTYPE::UNIT2Y},
+};
 
 // Heights as the position steps measure them: a font that failed to load is
 // reported at each measurement and counts as 0.
@@ -103,14 +111,7 @@ void RESIZE() {
   }
 
   const TextPositions p = text_positions(kind, width, digits_height, measure_heights(kind));
-  FNT.VAL1X = p.VAL1X;
-  FNT.VAL1Y = p.VAL1Y;
-  FNT.UNIT1X = p.UNIT1X;
-  FNT.UNIT1Y = p.UNIT1Y;
-  FNT.VAL2X = p.VAL2X;
-  FNT.VAL2Y = p.VAL2Y;
-  FNT.UNIT2X = p.UNIT2X;
-  FNT.UNIT2Y = p.UNIT2Y;
+  for (const auto& [position, field] : kPositionFields) FNT.*field = p.*position;
 
   // The extras' small font goes with the layout it was sized for.
   if (view.label_font != 0) s.free_font(view.label_font);

@@ -1,11 +1,14 @@
 // SCREENUPDATE: the reading in the window title, then either the big-digit frame
 // (graphic mode) or a table row (table mode), then the log records of a new reading.
+// The reading is the program's current one, as the run of readings took it (APP's six
+// texts are filled from the same value).
 #include "screen/presentation/reading_display.h"
 
 #include <string>
 
 #include "core/base/app_state.h"
 #include "platform/services.h"
+#include "readings/reading_run.h"
 #include "screen/logs/reading_logs.h"
 #include "screen/facility/screen.h"
 #include "screen/presentation/bench_drawing.h"
@@ -23,26 +26,42 @@ std::string display_form(const std::string& value) {
   return shown;
 }
 
-std::string window_title(const ShownReading& r) {
-  std::string title = APP.TITLE + " | " + r.val1 + r.unit1;
-  if (!r.unit2.empty()) title += " / " + r.val2 + r.unit2;
+std::string window_title(const Reading& r) {
+  std::string title = APP.TITLE + " | " + r.primary.text + r.primary.unit;
+  if (!r.secondary.unit.empty()) title += " / " + r.secondary.text + r.secondary.unit;
   return title;
 }
 
-// One display: the value right-aligned at value_x, the unit and below it the mode.
-void draw_display(int32_t value_font, int value_x, int value_y, const std::string& value,
-                  int32_t unit_font, int unit_x, int unit_y, const std::string& unit,
-                  const std::string& mode) {
-  Screen& s = screen();
-  s.select_font(value_font);
-  const std::string shown = display_form(value);
-  s.draw_text(value_x - s.text_width(shown), value_y, shown);
-  s.select_font(unit_font);
-  s.draw_text(unit_x, unit_y, unit);
-  s.draw_text(unit_x, unit_y + s.font_height(unit_font), mode);
+// Where a display is drawn: its two fonts and two positions in FNT.
+struct DisplayPlace {
+  int32_t value_font;
+  int value_x;  // the value's right edge
+  int value_y;
+  int32_t unit_font;
+  int unit_x;
+  int unit_y;
+};
+
+DisplayPlace primary_place() {
+  return {FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y};
 }
 
-void draw_reading(const ShownReading& r, int64_t now_ms) {
+DisplayPlace secondary_place() {
+  return {FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y};
+}
+
+// One display: the value right-aligned at value_x, the unit and below it the mode.
+void draw_display(const DisplayPlace& at, const DisplayReading& display) {
+  Screen& s = screen();
+  s.select_font(at.value_font);
+  const std::string shown = display_form(display.text);
+  s.draw_text(at.value_x - s.text_width(shown), at.value_y, shown);
+  s.select_font(at.unit_font);
+  s.draw_text(at.unit_x, at.unit_y, display.unit);
+  s.draw_text(at.unit_x, at.unit_y + s.font_height(at.unit_font), display.mode);
+}
+
+void draw_reading(const Reading& r, int64_t now_ms) {
   // A trend band that would be drawn as it is stays: only what is above it is new.
   const bool band_kept = trend_band_kept(now_ms);
   if (band_kept) {
@@ -50,10 +69,8 @@ void draw_reading(const ShownReading& r, int64_t now_ms) {
   } else {
     screen().clear();
   }
-  draw_display(FNT.VAL1FONT, FNT.VAL1X, FNT.VAL1Y, r.val1, FNT.UNIT1FONT, FNT.UNIT1X, FNT.UNIT1Y,
-               r.unit1, r.mode1);
-  draw_display(FNT.VAL2FONT, FNT.VAL2X, FNT.VAL2Y, r.val2, FNT.UNIT2FONT, FNT.UNIT2X, FNT.UNIT2Y,
-               r.unit2, r.mode2);
+  draw_display(primary_place(), r.primary);
+  draw_display(secondary_place(), r.secondary);
   draw_bench_extras(now_ms, band_kept);
   screen().present();
 }
@@ -61,17 +78,18 @@ void draw_reading(const ShownReading& r, int64_t now_ms) {
 }  // namespace
 
 void SCREENUPDATE(int16_t flag) {
+  const Reading& current = reading_run().last();
   if (APP.ROWS != 0) {
-    screen().title(window_title({APP.VAL1, APP.UNIT1, APP.MODE1, APP.VAL2, APP.UNIT2, APP.MODE2}));
-    table_row();
+    screen().title(window_title(current));
+    table_row(current);
   } else if (!(bench_view().held && flag != 0)) {
     // Held, a new reading changes nothing on the window: only the logs take it.
     const int64_t now_ms = platform::clock().monotonic_ms();
-    const ShownReading shown = shown_reading();
+    const Reading& shown = shown_reading();
     screen().title(window_title(shown) + bench_title_suffix(now_ms));
     draw_reading(shown, now_ms);
   }
-  if ((flag & APP.LOGGING) != 0) write_log_records();
+  if ((flag & APP.LOGGING) != 0) write_log_records(current);
 }
 
 }  // namespace dialwise

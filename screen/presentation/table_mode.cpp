@@ -6,7 +6,6 @@
 #include "core/base/program_state.h"
 #include "core/base/text_field.h"
 #include "core/base/time_text.h"
-#include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
 
@@ -29,7 +28,7 @@ std::string table_value_part(const std::string& value, const std::string& unit,
 
 int16_t table_row_position() { return ROWPOS; }
 
-void table_row() {
+void table_row(const Reading& reading) {
   Screen& s = screen();
   // Rows 2 and below scroll; the header row stays put.
   s.scroll_region(2, APP.ROWS);
@@ -43,20 +42,21 @@ void table_row() {
     s.print("", true);
   }
 
-  // Date and time are each read when printed. The pieces may run past column 57 and
-  // continue on the next row, so they print without the new-line-if-too-long rule.
+  // The pieces may run past column 57 and continue on the next row, so they print
+  // without the new-line-if-too-long rule.
   s.locate(std::nullopt, 2, kCursorHidden);
-  const std::string date = date_text(platform::clock().local_time());
-  const std::string time = time_text(platform::clock().local_time());
-  s.print_unwrapped(date + "  " + time);
+  const LocalTime arrived = local_time_at(reading.arrived_wall);
+  s.print_unwrapped(date_text(arrived) + "  " + time_text(arrived));
 
   s.color(kWhite);
   s.locate(std::nullopt, 25, kCursorHidden);
-  s.print_unwrapped(table_value_part(APP.VAL1, APP.UNIT1, APP.MODE1));
+  const DisplayReading& primary = reading.primary;
+  s.print_unwrapped(table_value_part(primary.text, primary.unit, primary.mode));
 
   s.color(kYellow);
   s.locate(std::nullopt, 42, kCursorHidden);
-  s.print_unwrapped(table_value_part(APP.VAL2, APP.UNIT2, APP.MODE2));
+  const DisplayReading& secondary = reading.secondary;
+  s.print_unwrapped(table_value_part(secondary.text, secondary.unit, secondary.mode));
 
   ROWPOS = static_cast<int16_t>(s.current_row());
   s.scroll_region_reset();

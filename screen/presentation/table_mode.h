@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/reading.h"
+
 namespace dialwise {
 
 // The header row, exactly 57 characters.
@@ -18,7 +20,8 @@ std::string table_value_part(const std::string& value, const std::string& unit,
 // The text row on which the last table row ended (ROWPOS), 0 before the first.
 int16_t table_row_position();
 
-// Appends the row of the current reading below the header, scrolling at the bottom.
-void table_row();
+// Appends the reading's row below the header, scrolling at the bottom; its date and
+// time are those of the reading's arrival.
+void table_row(const Reading& reading);
 
 }  // namespace dialwise

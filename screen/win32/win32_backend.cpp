@@ -3,6 +3,7 @@
 #include "screen/win32/win32_backend.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "screen/win32/message_boxes.h"
@@ -300,11 +301,19 @@ void Win32Backend::process_events() {
   }
 }
 
-void Win32Backend::wait_for_events(int64_t timeout_ms) {
-  // Wakes for any message, and for one that came before and has not been taken yet.
+void Win32Backend::wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) {
+  // Wakes for any message, for one that came before and has not been taken yet, and
+  // for the program's own event handles (the web's sockets).
   const DWORD wait = timeout_ms < 0 ? INFINITE
                                     : static_cast<DWORD>(std::min<int64_t>(timeout_ms, INFINITE - 1));
-  MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
+  DWORD count = 0;
+  for (const platform::Waitable& w : also) {
+    if (count == std::size(handles)) break;
+    handles[count++] = reinterpret_cast<HANDLE>(w.handle);
+  }
+  MsgWaitForMultipleObjectsEx(count, count > 0 ? handles : nullptr, wait, QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
 }
 
 std::string Win32Backend::take_key() { return keys_.take(); }

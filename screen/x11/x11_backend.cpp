@@ -20,10 +20,6 @@
 namespace dialwise {
 namespace {
 
-// A wait without a time limit still looks up once a second: a signal that lands
-// just before the sleep begins does not interrupt it.
-constexpr int64_t kLongestSleepMs = 1000;
-
 constexpr long kMainWindowEvents = KeyPressMask | ExposureMask | StructureNotifyMask;
 
 }  // namespace
@@ -208,13 +204,13 @@ void X11Backend::finish() {
   if (x_) XSync(x_->display(), False);
 }
 
-void X11Backend::wait_for_events(int64_t timeout_ms) {
-  const int64_t sleep_ms = timeout_ms < 0 ? kLongestSleepMs : timeout_ms;
+void X11Backend::wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) {
   if (!x_) {
-    poll(nullptr, 0, static_cast<int>(sleep_ms));  // nothing to wait for but time (or a signal)
+    // No window yet: the program's own descriptors and time (or a signal).
+    XConnection::wait_on(-1, timeout_ms, also);
     return;
   }
-  x_->wait(sleep_ms);
+  x_->wait(timeout_ms, also);
 }
 
 void X11Backend::handle_event(XEvent& event) {

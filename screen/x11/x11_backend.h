@@ -62,7 +62,7 @@ class X11Backend final : public Backend {
   std::string monospace_font_file() override;
   void beep() override;
   void process_events() override;
-  void wait_for_events(int64_t timeout_ms) override;
+  void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) override;
   std::string take_key() override;
   bool take_resize(int& width, int& height) override;
   bool end_requested() override { return end_requested_; }

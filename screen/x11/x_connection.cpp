@@ -103,12 +103,24 @@ XConnection::~XConnection() {
 int XConnection::desktop_width() const { return DisplayWidth(display_, screen_); }
 int XConnection::desktop_height() const { return DisplayHeight(display_, screen_); }
 
-void XConnection::wait(int64_t timeout_ms) {
+void XConnection::wait(int64_t timeout_ms, std::span<const platform::Waitable> also) {
   // Events already read from the connection would not wake poll().
   if (XEventsQueued(display_, QueuedAfterFlush) > 0) return;
-  pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+  wait_on(ConnectionNumber(display_), timeout_ms, also);
+}
+
+void XConnection::wait_on(int fd, int64_t timeout_ms, std::span<const platform::Waitable> also) {
+  constexpr size_t kMostWaited = 64;  // the port, the web's listener and table, the end
+  pollfd waited[kMostWaited];
+  nfds_t count = 0;
+  if (fd >= 0) waited[count++] = {fd, POLLIN, 0};
+  for (const platform::Waitable& w : also) {
+    if (count == kMostWaited) break;
+    const short events = static_cast<short>((w.readable ? POLLIN : 0) | (w.writable ? POLLOUT : 0));
+    waited[count++] = {static_cast<int>(w.handle), events, 0};
+  }
   const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX));
-  poll(&connection, 1, timeout);  // EINTR (a signal) returns early, as it should
+  poll(waited, count, timeout);  // EINTR (a signal) returns early, as it should
 }
 
 void XConnection::begin_catching() {

@@ -9,7 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "platform/waiting.h"
 
 #include "screen/x11/pixel_format.h"
 #include "screen/x11/x_features.h"
@@ -53,9 +56,12 @@ class XConnection {
   void shared_memory_failed() { shared_memory_ = false; }
   bool server_scaling() const { return server_scaling_; }
 
-  // Sleeps until the server sends something or timeout_ms pass (below 0: no limit).
-  // A signal ends the sleep early. Sends what is waiting to go first.
-  void wait(int64_t timeout_ms);
+  // Sleeps until the server sends something, one of `also` is ready or timeout_ms
+  // pass (below 0: no limit): one poll() over them all. A signal ends the sleep early.
+  // Sends what is waiting to go first.
+  void wait(int64_t timeout_ms, std::span<const platform::Waitable> also = {});
+  // One poll() over a descriptor (none when below 0) and the waitables.
+  static void wait_on(int fd, int64_t timeout_ms, std::span<const platform::Waitable> also);
 
   // Runs a request with errors caught: false when the server refused it.
   template <typename Request>

@@ -1,7 +1,10 @@
-// Reading lines become value, unit and mode texts of both displays.
+// Reading lines become a Reading: value, unit and mode texts of both displays, the
+// same as quantities, and the line itself.
 #include "meter/decoding.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "core/base/program_state.h"
 
@@ -54,8 +57,8 @@ TEST(DecodeField, WorkedExamplesAndEdges) {
       {"E+3 OHMS", "", "k" + kOhm, ""},
   };
   for (const auto& c : cases) {
-    const DisplayTexts texts = parse_field(c.field);
-    EXPECT_EQ(texts.value, c.value) << c.field;
+    const DisplayReading texts = decode_field(c.field);
+    EXPECT_EQ(texts.text, c.value) << c.field;
     EXPECT_EQ(texts.unit, c.unit) << c.field;
     EXPECT_EQ(texts.mode, c.mode) << c.field;
   }
@@ -95,8 +98,8 @@ TEST(DecodeField, OverloadShowsOLWithTheBareUnit) {
       {"1E+9 OHMS", "1", "G" + kOhm, ""},
   };
   for (const auto& c : cases) {
-    const DisplayTexts texts = parse_field(c.field);
-    EXPECT_EQ(texts.value, c.value) << c.field;
+    const DisplayReading texts = decode_field(c.field);
+    EXPECT_EQ(texts.text, c.value) << c.field;
     EXPECT_EQ(texts.unit, c.unit) << c.field;
     EXPECT_EQ(texts.mode, c.mode) << c.field;
     EXPECT_EQ(is_overload(c.field), c.value.find("OL") != std::string::npos) << c.field;
@@ -118,11 +121,20 @@ TEST(SplitReply, OverloadOnEitherDisplay) {
   EXPECT_EQ(APP.VAL2, "");
 }
 
-// The value scaled by its exponent, with the unit and its prefix apart.
-TEST(MeasureField, ScaledValueUnitPrefixAndMode) {
+// The value scaled by its exponent, with the unit and its prefix apart; the shown
+// unit is always the prefix and the bare unit together.
+TEST(DecodeField, ScaledValueUnitPrefixAndMode) {
+  struct Quantity {
+    bool present;
+    bool overload;
+    std::optional<double> value;
+    std::string base_unit;
+    std::string prefix;
+    std::string mode;
+  };
   struct Case {
     std::string field;
-    FieldMeasure expected;
+    Quantity expected;
   };
   const Case cases[] = {
       {"+1.2345E+0 VDC", {true, false, 1.2345, "V", "", "DC"}},
@@ -146,7 +158,15 @@ TEST(MeasureField, ScaledValueUnitPrefixAndMode) {
       {"", {false, false, std::nullopt, "", "", ""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(measure_field(c.field), c.expected) << c.field;
+    SCOPED_TRACE(c.field);
+    const DisplayReading d = decode_field(c.field);
+    EXPECT_EQ(d.present, c.expected.present);
+    EXPECT_EQ(d.overload, c.expected.overload);
+    EXPECT_EQ(d.value, c.expected.value);
+    EXPECT_EQ(d.base_unit, c.expected.base_unit);
+    EXPECT_EQ(d.prefix, c.expected.prefix);
+    EXPECT_EQ(d.mode, c.expected.mode);
+    EXPECT_EQ(d.unit, d.prefix + d.base_unit);
   }
 }
 
@@ -173,9 +193,22 @@ TEST(SplitReply, LinesAndTheirDisplays) {
     APP.VAL1 = APP.UNIT1 = APP.MODE1 = APP.VAL2 = APP.UNIT2 = APP.MODE2 = "old";
     EXPECT_EQ(reading_line_valid(c.line), c.reading) << c.line;
     EXPECT_EQ(split_reply(c.line), c.reading) << c.line;
-    if (c.reading) {
-      const ReadingTexts parsed{{c.val1, c.unit1, c.mode1}, {c.val2, c.unit2, c.mode2}};
-      EXPECT_EQ(parse_reading(c.line), parsed) << c.line;
+    const std::optional<Reading> decoded = decode_reading_line(c.line);
+    EXPECT_EQ(decoded.has_value(), c.reading) << c.line;
+    if (decoded) {
+      EXPECT_EQ(decoded->line, c.line);
+      EXPECT_EQ(decoded->primary, decode_field(split_fields(c.line).primary));
+      EXPECT_EQ(decoded->secondary, decode_field(split_fields(c.line).secondary));
+      // Storing the decoded reading gives APP what the reply split gave it.
+      const APPTYPE split = APP;
+      APP.VAL1 = APP.UNIT1 = APP.MODE1 = APP.VAL2 = APP.UNIT2 = APP.MODE2 = "";
+      store_reading(*decoded);
+      EXPECT_EQ(APP.VAL1, split.VAL1);
+      EXPECT_EQ(APP.UNIT1, split.UNIT1);
+      EXPECT_EQ(APP.MODE1, split.MODE1);
+      EXPECT_EQ(APP.VAL2, split.VAL2);
+      EXPECT_EQ(APP.UNIT2, split.UNIT2);
+      EXPECT_EQ(APP.MODE2, split.MODE2);
     }
     EXPECT_EQ(APP.VAL1, c.val1) << c.line;
     EXPECT_EQ(APP.UNIT1, c.unit1) << c.line;

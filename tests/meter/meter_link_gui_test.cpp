@@ -164,8 +164,9 @@ TEST(MeterLink, WhatTheMeterAnswersDecidesTheIdentification) {
     ASSERT_FALSE(sim.device().empty());
     ProgramRun run(program({sim.device()}));
     if (c.ident) {
+      // The fixed part of the title; the simulator's readings follow it at once.
       const std::string title = "dialwise (" + sim.device() + ")" + *c.ident + " | ";
-      EXPECT_TRUE(wait_until([&] { return run.title() == title; }, [] {}, seconds(10)))
+      EXPECT_TRUE(wait_until([&] { return run.title().rfind(title, 0) == 0; }, [] {}, seconds(10)))
           << run.title();
       run.key("Escape");
       EXPECT_EQ(run.wait_exit(), 0);
@@ -262,7 +263,8 @@ TEST(MeterLink, TheSimulatorsJunkNeverReachesTheTitleOrTheLog) {
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(program({sim.device()}));
   const std::string fixed = fixed_title(sim.device());
-  ASSERT_TRUE(wait_for_exact_title(run, fixed + " | "));
+  ASSERT_TRUE(wait_until([&] { return run.title().rfind(fixed + " | ", 0) == 0; }, [] {}))
+      << run.title();
   // One or two readings: a signed value and its unit, nothing else.
   const std::regex reading(R"([+-][0-9.]+[^ ]* ?(/ [+-][0-9.]+[^ ]*)?)");
   std::vector<std::string> seen;

@@ -53,9 +53,9 @@ TEST_F(SerialLineTest, PartialLineWaitsForItsCR) {
   EXPECT_EQ(port.queued(), "");  // the bytes moved into the partial line
   port.arrive("345E+0 VDC\r\n");
   EXPECT_EQ(SER::RECEIVE(), "+1.2345E+0 VDC");
-  EXPECT_EQ(port.queued(), "\n");  // the LF waits for the next call
+  EXPECT_EQ(port.queued(), "");  // read whole; its LF is nothing
   EXPECT_EQ(SER::RECEIVE(), "");
-  EXPECT_EQ(port.queued(), "");
+  EXPECT_EQ(port.read_calls, 3);  // one read per call that found no line waiting
 }
 
 TEST_F(SerialLineTest, LinesAndTheirTerminators) {
@@ -85,11 +85,29 @@ TEST_F(SerialLineTest, LinesAndTheirTerminators) {
   EXPECT_EQ(fake.clock.slept_ms, 0);  // RECEIVE never waits
 }
 
-TEST_F(SerialLineTest, OneLinePerCallLeavesTheRestInTheQueue) {
+// All that waits is read at once; the lines come out one per call, the next ones
+// without another read, each with the moment of the read that completed it.
+TEST_F(SerialLineTest, OneReadTakesAllThatWaitsAndEachCallHandsOutOneLine) {
   port.open("COM1");
-  port.arrive("+1E+0 VDC\r\n+2E+0 VDC\r\n");
+  port.arrive("+1E+0 VDC\r\n+2E+0 VDC\r\n+3E");
+  const int64_t read_at = fake.clock.ms;
   EXPECT_EQ(SER::RECEIVE(), "+1E+0 VDC");
-  EXPECT_EQ(port.queued(), "\n+2E+0 VDC\r\n");
+  EXPECT_EQ(port.queued(), "");
+  EXPECT_EQ(port.read_calls, 1);
+  fake.clock.ms += 30;
+  port.arrive("+0 VDC\r\n");
+  SER::ReceivedLine line;
+  ASSERT_TRUE(SER::take_line(line));  // waiting already: no read
+  EXPECT_EQ(line.bytes, "+2E+0 VDC");
+  EXPECT_EQ(line.arrived_ms, read_at);
+  EXPECT_EQ(line.arrived_wall, (WallTime{fake.clock.wall_at_start.unix_ms, 3600}));
+  EXPECT_FALSE(SER::take_line(line));
+  EXPECT_EQ(port.read_calls, 1);
+  EXPECT_TRUE(SER::read_waiting());
+  ASSERT_TRUE(SER::take_line(line));
+  EXPECT_EQ(line.bytes, "+3E+0 VDC");  // in two pieces, one line
+  EXPECT_EQ(line.arrived_ms, read_at + 30);  // when its last piece was read
+  EXPECT_FALSE(SER::read_waiting());
 }
 
 TEST_F(SerialLineTest, AnEndlessLineKeepsItsFirst4096Bytes) {
@@ -97,7 +115,8 @@ TEST_F(SerialLineTest, AnEndlessLineKeepsItsFirst4096Bytes) {
   std::string endless;
   for (int i = 0; i < 10000; ++i) endless.push_back(static_cast<char>('0' + i % 10));
   port.arrive(endless);
-  EXPECT_EQ(SER::RECEIVE(), "");
+  for (int read = 0; read < 3; ++read) EXPECT_EQ(SER::RECEIVE(), "");  // 4096 bytes a read
+  EXPECT_EQ(port.queued(), "");
   port.arrive("\r\n+1.2345E+0 VDC\r\n");
   const std::string capped = SER::RECEIVE();
   EXPECT_EQ(capped.size(), SER::kMaxLineBytes);
@@ -124,8 +143,7 @@ TEST_F(SerialLineTest, AnUnpluggedPortReadsAsNothingWaiting) {
   port.arrive("+1.2345E+0 VDC\r");
   port.unplugged = true;
   EXPECT_EQ(SER::RECEIVE(), "");
-  EXPECT_EQ(port.read_calls, 0);  // reads only when a byte is said to be waiting
-  EXPECT_TRUE(box.box.titles.empty());
+  EXPECT_TRUE(box.box.titles.empty());  // a device that went is no error to report
 }
 
 // ---- SEND ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/base/program_state.h"
 #include <sys/file.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "core/base/app_state.h"
 #include "core/identity/error_report.h"
 #include "meter/decoding.h"
+#include "meter/meter_kind.h"
 #include "meter/serial_line.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_error_box.h"
@@ -244,7 +246,10 @@ TEST_F(MeterLinkTest, AHungUpLineKeepsReportingNothing) {
     receive_lines(300, 1000);  // whatever was still queued
     auto& port = platform::serial_port();
     for (int pass = 0; pass < 20; ++pass) {
-      EXPECT_EQ(port.pending(), 0);
+      std::string got;
+      EXPECT_EQ(port.read_available(got), 0);
+      EXPECT_EQ(got, "");
+      EXPECT_TRUE(port.hung_up());
       EXPECT_EQ(SER::RECEIVE(), "");
       usleep(10000);
     }
@@ -264,7 +269,7 @@ TEST_F(MeterLinkTest, LinesSplitAcrossWritesAndMixedWithJunkArriveWhole) {
   EXPECT_TRUE(box.box.titles.empty());
 }
 
-TEST_F(MeterLinkTest, ABurstWaitsInTheDriverAndComesOutOneLinePerCallInOrder) {
+TEST_F(MeterLinkTest, ABurstComesOutOneLinePerCallInOrder) {
   std::vector<std::string> numbered;
   for (int i = 1; i <= 25; ++i) numbered.push_back("+" + std::to_string(i) + ".0000E+0 VDC");
   testing::MeterSim sim({"--file", write_lines(numbered), "--once", "--burst", "25",
@@ -277,6 +282,35 @@ TEST_F(MeterLinkTest, ABurstWaitsInTheDriverAndComesOutOneLinePerCallInOrder) {
     if (is_reading(line)) readings.push_back(line);
   }
   EXPECT_EQ(readings, numbered);
+}
+
+// The port is opened with the line settings of the meter's kind, not with settings of
+// its own: a kind that talks 19200 8N2 with RTS/CTS gets exactly that on the terminal
+// (a pseudo-terminal keeps 8 bits without parity whatever it is asked).
+TEST_F(MeterLinkTest, TheKindsLineSettingsReachThePort) {
+  testing::MeterSim sim;
+  ASSERT_FALSE(sim.device().empty());
+  // Looked at from outside, through a descriptor of our own opened before the port.
+  const int observer = open(sim.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(observer, 0);
+  MeterKind kind = fluke45_kind();
+  kind.line = {19200, 8, platform::Parity::none, 2, platform::FlowControl::rts_cts, true, true};
+  ASSERT_EQ(SER::CONNECT(sim.device(), progress, kind), kTrue) << progress.printed;
+  termios t{};
+  ASSERT_EQ(tcgetattr(observer, &t), 0);
+  EXPECT_EQ(cfgetispeed(&t), B19200);
+  EXPECT_EQ(cfgetospeed(&t), B19200);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS),
+            static_cast<tcflag_t>(CS8 | CSTOPB | CRTSCTS));
+  platform::serial_port().close();
+
+  // Today's kind: 9600 8N1 without flow control.
+  ASSERT_EQ(SER::CONNECT(sim.device(), progress), kTrue) << progress.printed;
+  ASSERT_EQ(tcgetattr(observer, &t), 0);
+  EXPECT_EQ(cfgetispeed(&t), B9600);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+  close(observer);
 }
 
 TEST_F(MeterLinkTest, LinesFromStandardInput) {

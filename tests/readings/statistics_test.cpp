@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "readings/reading_run.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {
@@ -85,7 +86,7 @@ TEST(ReadingRun, RangeChangesKeepTheRunUnitAndModeChangesStartANewOne) {
     testing::FakeServices fake;
     ReadingRun& run = reading_run();
     int64_t t = 1000;
-    for (const std::string& field : c.fields) run.record(measure_field(field), t += 50, {});
+    for (const std::string& field : c.fields) run.take(testing::reading_at(field, t += 50, {}));
     const RunStatistics& s = run.statistics();
     EXPECT_EQ(run.readings(), c.fields.size());
     EXPECT_EQ(s.count(), c.count);
@@ -103,13 +104,13 @@ TEST(ReadingRun, RangeChangesKeepTheRunUnitAndModeChangesStartANewOne) {
 TEST(ReadingRun, ResetStartsStatisticsAndTrendAgainButKeepsTheCount) {
   testing::FakeServices fake;
   ReadingRun& run = reading_run();
-  run.record(measure_field("+1.0000E+0 VDC"), 1000, {});
-  run.record(measure_field("+2.0000E+0 VDC"), 1050, {});
+  run.take(testing::reading_at("+1.0000E+0 VDC", 1000, {}));
+  run.take(testing::reading_at("+2.0000E+0 VDC", 1050, {}));
   run.reset();
   EXPECT_EQ(run.statistics().count(), 0);
   EXPECT_TRUE(run.trend(kDefaultTrendSpan).slots().empty());
   EXPECT_EQ(run.started_ms(), -1);
-  run.record(measure_field("+5.0000E+0 VDC"), 1100, {});
+  run.take(testing::reading_at("+5.0000E+0 VDC", 1100, {}));
   EXPECT_EQ(run.statistics().count(), 1);
   EXPECT_EQ(run.statistics().minimum(), 5.0);
   EXPECT_EQ(run.started_ms(), 1100);
@@ -123,11 +124,11 @@ TEST(ReadingRun, StaleAfterThreeSilentSecondsOrAHangUp) {
   run.start(10'000);
   EXPECT_FALSE(run.stale(12'999));
   EXPECT_TRUE(run.stale(13'000));
-  run.record(measure_field("+1.0000E+0 VDC"), 13'500, {1765637102000, 3600});
+  run.take(testing::reading_at("+1.0000E+0 VDC", 13'500, {1765637102000, 3600}));
   EXPECT_FALSE(run.stale(16'499));
   EXPECT_TRUE(run.stale(16'500));
-  EXPECT_EQ(run.last_reading_wall(), (WallTime{1765637102000, 3600}));
-  run.record(measure_field("+1.0000E+0 VDC"), 17'000, {});
+  EXPECT_EQ(run.last().arrived_wall, (WallTime{1765637102000, 3600}));
+  run.take(testing::reading_at("+1.0000E+0 VDC", 17'000, {}));
   run.link_lost();
   EXPECT_TRUE(run.stale(17'001));
   run.link_back();

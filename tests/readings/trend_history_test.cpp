@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "readings/reading_run.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {
@@ -72,7 +73,7 @@ TEST(TrendHistory, TheRunKeepsOneHistoryPerSpanAtTheBandsWidth) {
   testing::FakeServices fake;
   ReadingRun& run = reading_run();
   run.set_trend_columns(200);
-  for (int i = 0; i < 20 * 600; ++i) run.record(measure_field("+1.0000E+0 VDC"), i * 50, {});
+  for (int i = 0; i < 20 * 600; ++i) run.take(testing::reading_at("+1.0000E+0 VDC", i * 50, {}));
   for (size_t span = 0; span < kTrendSpansMs.size(); ++span) {
     EXPECT_LE(run.trend(span).slots().size(), 200u) << span;
     EXPECT_EQ(run.trend(span).span_ms(), kTrendSpansMs[span]);

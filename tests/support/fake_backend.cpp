@@ -42,8 +42,10 @@ void FakeBackend::process_events() {
   for (auto it = first; it != last; ++it) it->second();
 }
 
-void FakeBackend::wait_for_events(int64_t timeout_ms) {
+void FakeBackend::wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) {
   ++waits;
+  waited_on.assign(also.begin(), also.end());
+  wait_limits.push_back(timeout_ms);
   platform::Clock& clock = platform::clock();
   const int64_t now = clock.monotonic_ms();
   int64_t until = timeout_ms < 0 ? now + 10 : now + timeout_ms;

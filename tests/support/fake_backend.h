@@ -34,7 +34,7 @@ class FakeBackend final : public Backend {
   void process_events() override;
   // Advances the fake clock to the time limit or to the next scripted event,
   // whichever comes first (by 10 ms when there is neither).
-  void wait_for_events(int64_t timeout_ms) override;
+  void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) override;
   std::string take_key() override;
   bool take_resize(int& width, int& height) override;
   bool end_requested() override { return close || ctrl_break; }
@@ -65,6 +65,8 @@ class FakeBackend final : public Backend {
   std::string monospace_file = kMonospaceFontFile;  // a real font: surfaces start with it
   int event_rounds = 0;
   int waits = 0;
+  std::vector<platform::Waitable> waited_on;  // what the last wait slept on besides the window
+  std::vector<int64_t> wait_limits;           // the time limit of every wait (-1: none)
   std::vector<std::string> box_titles;
   std::vector<std::string> box_messages;
 

@@ -35,7 +35,9 @@ class FakeProcess final : public platform::Process {
     return record->substr(0, max_bytes);
   }
   bool end_requested() override { return ending || (ending_when && ending_when()); }
+  std::optional<platform::Waitable> end_waitable() override { return end_wait; }
 
+  std::optional<platform::Waitable> end_wait;  // what end_waitable gives
   std::string command = "/opt/meters/dialwise";
   std::string exe = "/opt/meters/dialwise";
   std::string start_dir = "/home/bench";

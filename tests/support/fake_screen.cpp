@@ -1,6 +1,8 @@
 // The recording screen facility for tests.
 #include "tests/support/fake_screen.h"
 
+#include <algorithm>
+
 #include "core/identity/error_report.h"
 #include "platform/services.h"
 
@@ -120,6 +122,19 @@ void FakeScreen::sleep(double seconds) {
   slept_seconds += seconds;
   platform::clock().sleep_ms(static_cast<int64_t>(seconds * 1000 + 0.5));
 }
+void FakeScreen::wait(const platform::WaitSet& set) {
+  waits.push_back(set);
+  platform::Clock& clock = platform::clock();
+  if (set.due_ms == platform::kNeverDue) {
+    calls.push_back("wait");
+    clock.sleep_ms(1000);
+    return;
+  }
+  const int64_t left = std::max<int64_t>(0, set.due_ms - clock.monotonic_ms());
+  calls.push_back("wait " + std::to_string(left));
+  clock.sleep_ms(left);
+}
+
 std::string FakeScreen::key() {
   if (keys.empty()) return "";
   std::string k = keys.front();

@@ -56,6 +56,9 @@ class FakeScreen final : public Screen {
   void sleep(double seconds) override;
   std::string key() override;
   void wait_key() override;
+  // Records "wait N" (N the ms to the due moment, or "wait" without one) and moves
+  // the clock on to the due moment (by a second when nothing is due).
+  void wait(const platform::WaitSet& set) override;
   bool resized() override;
   int client_width() override { return client_w; }
   int client_height() override { return client_h; }
@@ -65,6 +68,7 @@ class FakeScreen final : public Screen {
   // Only the text printed, in order, with "\n" for each line end.
   std::string printed;
   std::string last_title;
+  std::vector<platform::WaitSet> waits;  // every wait's set
   // Keys handed out by key() and consumed by wait_key(), in order.
   std::deque<std::string> keys;
   // Resize reports handed out by resized(), one per call while true.

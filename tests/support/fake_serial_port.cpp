@@ -8,8 +8,9 @@
 
 namespace dialwise::testing {
 
-int FakeSerialPort::open(const std::string& name) {
+int FakeSerialPort::open(const std::string& name, const platform::LineSettings& settings) {
   opened.push_back(name);
+  line = settings;
   const auto named_error = open_errors.find(name);
   const int error = named_error != open_errors.end() ? named_error->second : open_error;
   if (error != 0) return error;
@@ -36,21 +37,15 @@ void FakeSerialPort::take_arrivals() {
   }
 }
 
-int FakeSerialPort::pending() {
-  if (!is_open || unplugged) return 0;
-  take_arrivals();
-  return static_cast<int>(arrived_.size());
-}
-
-int FakeSerialPort::read_byte(unsigned char& byte) {
+int FakeSerialPort::read_available(std::string& into) {
   ++read_calls;
-  byte = 0;
   if (!is_open) return kBadFileNameOrNumber;
   if (read_error != 0) return read_error;
+  if (unplugged) return 0;
   take_arrivals();
-  if (arrived_.empty()) return 0;
-  byte = static_cast<unsigned char>(arrived_.front());
-  arrived_.erase(0, 1);
+  const size_t taken = std::min(arrived_.size(), read_limit);
+  into.append(arrived_, 0, taken);
+  arrived_.erase(0, taken);
   return 0;
 }
 
@@ -66,7 +61,7 @@ int FakeSerialPort::write_byte(unsigned char byte) {
         written.substr(start == std::string::npos ? 0 : start + 2,
                        written.size() - 2 - (start == std::string::npos ? 0 : start + 2));
     const auto reply = replies.find(command);
-    if (reply != replies.end() && silent.count(open_name) == 0) arrive(reply->second);
+    if (reply != replies.end() && silent.count(open_name) == 0) arrive_after(reply_delay_ms, reply->second);
   }
   return 0;
 }

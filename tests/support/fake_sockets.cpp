@@ -81,3 +81,13 @@ void FakeSockets::close(int handle) {
 }
 
 }  // namespace dialwise::testing
+
+namespace dialwise::testing {
+
+void FakeSockets::add_waits(int handle, bool read, bool write, platform::WaitSet& set) {
+  if (read) waits.push_back("read " + std::to_string(handle));
+  if (write) waits.push_back("write " + std::to_string(handle));
+  set.add({handle, read, write});
+}
+
+}  // namespace dialwise::testing

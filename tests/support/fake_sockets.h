@@ -32,6 +32,8 @@ class FakeSockets final : public platform::Sockets {
   Received receive(int connection, size_t max_bytes) override;
   long send_some(int connection, std::string_view bytes) override;
   void close(int handle) override;
+  // Records what the loop would wake for: "read 2", "write 3", "read 1" for a listener.
+  void add_waits(int handle, bool read, bool write, platform::WaitSet& set) override;
 
   // A client connects and sends the bytes; returns the handle its connection gets.
   int connect(const std::string& request);
@@ -44,6 +46,7 @@ class FakeSockets final : public platform::Sockets {
   std::map<int, Connection> connections;    // by handle
   std::vector<int> closed;                  // handles in the order they were closed
   std::vector<std::string> calls;           // "open 8080", "accept 1", "read 2", ...
+  std::vector<std::string> waits;           // what the last add_waits calls asked for
 
  private:
   int next_handle_ = 1;

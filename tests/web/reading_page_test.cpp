@@ -102,13 +102,13 @@ TEST_F(ReadingPageTest, OhmAndMicroBecomeEntitiesOnBothDisplays) {
 }
 
 TEST(BuildReadingPage, SiteAddressNameAndVersionGoWhereTheyBelong) {
-  ReadingPageInputs in;
+  PageFrame in;
   in.program_name = "bench7";
   in.version = "1.2.3.4";
   in.site_base_address = "http://meters.local/";
   in.date = "01-Jan-2030";
   in.time = "00:00:01";
-  const std::string page = build_reading_page(in);
+  const std::string page = build_reading_page(Reading{}, in);
   EXPECT_EQ(page.rfind("<html><head><title>bench7 1.2.3.4</title>"
                        "<link rel='icon' type='image/png' "
                        "href='http://meters.local/Dialwise/bench7.ico' />", 0),

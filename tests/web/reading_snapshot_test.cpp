@@ -10,6 +10,7 @@
 #include "core/base/app_state.h"
 #include "core/base/time_text.h"
 #include "readings/reading_run.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {
@@ -142,8 +143,10 @@ TEST(CurrentSnapshot, FromTheRunningProgram) {
   APP.IDENT = " 45, 0, 1.6 D1.6";
   APP.PORT = "COM3";
   EXPECT_FALSE(current_snapshot(0).primary.has_value());
-  APP.VAL1 = "+1.2345";
-  reading_run().record(measure_field("+1.2345E-3 VDC"), 1000, kTime, measure_field(""));
+  Reading reading = testing::reading_from_line("+1.2345E-3 VDC");
+  reading.arrived_ms = 1000;
+  reading.arrived_wall = kTime;
+  testing::make_current(reading);
   const ReadingSnapshot s = current_snapshot(1000);
   EXPECT_EQ(s.ident, "45, 0, 1.6 D1.6");
   EXPECT_EQ(s.sequence, 1u);

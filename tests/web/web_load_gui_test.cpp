@@ -1,6 +1,7 @@
-// The web server under load: four clients on 127.0.0.1 each make 50 requests one
-// after another while the meter keeps sending. Every request must be answered in
-// full, and the readings must keep reaching the CSV file meanwhile. The figures
+// The web server under load: four clients on 127.0.0.1 each make requests one after
+// another (at least 50 each, and for at least two seconds) while the meter keeps
+// sending. Every request must be answered in full, and the readings must keep reaching
+// the CSV file meanwhile. The figures
 // (requests per second, the time taken, readings logged) are reported, not asserted.
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kClients = 4;
-constexpr int kRequestsEach = 50;
+constexpr int kRequestsEach = 50;    // at least
+constexpr double kLoadSeconds = 2;   // at least: long enough for ten readings
 constexpr double kMeterRate = 5;  // readings a second
 
 const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -58,6 +60,7 @@ TEST(WebServerLoad, AllRequestsAnsweredWhileReadingsKeepBeingLogged) {
 
   const int descriptors = open_descriptor_count(web.run().pid());
   std::atomic<int> answered{0};
+  std::atomic<int> sent_requests{0};
   std::atomic<int> running{kClients};
   std::mutex latency_lock;
   double slowest = 0;
@@ -66,9 +69,11 @@ TEST(WebServerLoad, AllRequestsAnsweredWhileReadingsKeepBeingLogged) {
   std::vector<std::thread> clients;
   for (int client = 0; client < kClients; ++client) {
     clients.emplace_back([&] {
-      for (int request = 0; request < kRequestsEach; ++request) {
+      for (int request = 0;
+           request < kRequestsEach || seconds_between(start, Clock::now()) < kLoadSeconds;
+           ++request) {
         const Clock::time_point sent = Clock::now();
-        // Waits in the listen backlog behind the other clients: about 0.1 s each.
+        ++sent_requests;
         if (complete_page(http_exchange(web.port(), kGet, 10000))) ++answered;
         const double took = seconds_between(sent, Clock::now());
         std::lock_guard<std::mutex> hold(latency_lock);
@@ -84,7 +89,8 @@ TEST(WebServerLoad, AllRequestsAnsweredWhileReadingsKeepBeingLogged) {
   for (std::thread& client : clients) client.join();
   const double total = seconds_between(start, Clock::now());
 
-  EXPECT_EQ(answered, kClients * kRequestsEach);
+  EXPECT_EQ(answered, sent_requests);
+  EXPECT_GE(sent_requests, kClients * kRequestsEach);
   EXPECT_TRUE(web.run().running());
   // Every connection is closed again (the last one perhaps a moment after its answer).
   EXPECT_TRUE(wait_until([&] { return open_descriptor_count(web.run().pid()) == descriptors; },
@@ -112,7 +118,7 @@ TEST(WebServerLoad, AllRequestsAnsweredWhileReadingsKeepBeingLogged) {
     }
   }
 
-  std::cout << "[ figures  ] " << answered << " of " << kClients * kRequestsEach
+  std::cout << "[ figures  ] " << answered << " of " << sent_requests
             << " requests from " << kClients << " clients answered in " << total << " s: "
             << answered / total << " requests/s, slowest answer " << slowest << " s\n"
             << "[ figures  ] " << logged << " readings logged during the load (meter sends "

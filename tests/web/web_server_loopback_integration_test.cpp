@@ -6,6 +6,7 @@
 #include "core/base/app_state.h"
 #include "core/identity/identity.h"
 #include "platform/posix/posix_services.h"
+#include "tests/support/reading.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/fake_services.h"
 #include "web/reading_page.h"
@@ -38,10 +39,7 @@ class WebServerLoopbackTest : public ::testing::Test {
     fake.use_sockets(&platform::posix::posix_sockets());
     fake.use_clock(&clock_);
     CRLF = "\r\n";
-    APP.VAL1 = "+10.000";
-    APP.UNIT1 = "k\xEA";
-    APP.VAL2 = "+50.000";
-    APP.UNIT2 = "Hz";
+    testing::set_reading("+10.000", "k\xEA", "", "+50.000", "Hz", "");
 
     port_ = testing::free_local_port();
     ASSERT_NE(port_, 0);
@@ -118,7 +116,8 @@ TEST_F(WebServerLoopbackTest, AReadingAsJsonAndAsMetrics) {
   EXPECT_EQ(CHECKWEB(), -1);
   const std::string json_answer = json.read_until_closed();
   EXPECT_EQ(json_answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: application/json\r\n", 0), 0u);
-  EXPECT_NE(json_answer.find("\"sequence\":0"), std::string::npos) << json_answer;
+  EXPECT_NE(json_answer.find("\"sequence\":1,"), std::string::npos) << json_answer;
+  EXPECT_NE(json_answer.find("\"primary\":{\"text\":\"+10.000\""), std::string::npos) << json_answer;
   const std::string metrics_answer = metrics.read_until_closed();
   EXPECT_NE(metrics_answer.find("\r\n\r\n# HELP dialwise_reading "), std::string::npos) << metrics_answer;
 }

@@ -12,6 +12,7 @@
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "core/identity/identity.h"
+#include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 #include "web/reading_page.h"
@@ -31,9 +32,7 @@ class WebServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CRLF = "\r\n";
-    APP.VAL1 = "+1.2345";
-    APP.UNIT1 = "V";
-    APP.MODE1 = "DC";
+    testing::set_reading("+1.2345", "V", "DC", "", "", "");
   }
   
   // Enables the server and lets the first call open the listener.
@@ -243,6 +242,64 @@ TEST_F(WebServerTest, AnAnswerTheClientDoesNotTakeGoesOutOverLaterPassesOrIsDrop
   EXPECT_EQ(fake.clock.slept_ms, 0);
 }
 
+// What the server gives the main loop's one wait: its listener and the clients it
+// waits for, the moment a request's 100 ms run out or an answer's time does, a retry
+// of a listener that could not be opened, and "at once" while answers are left over.
+TEST_F(WebServerTest, TheLoopSleepsOnTheListenerItsClientsAndTheirTimes) {
+  auto waits = [&] {
+    net().waits.clear();
+    platform::WaitSet set;
+    add_web_waits(set, fake.clock.ms);
+    return set;
+  };
+  // No port: nothing to wait for, nothing due.
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);
+  EXPECT_TRUE(net().waits.empty());
+
+  // A port that is taken: tried again a quarter of a second after the failed open.
+  APP.WEBPORT = 8080;
+  net().open_results = {0};
+  CHECKWEB();
+  EXPECT_EQ(waits().due_ms, fake.clock.ms + kListenerRetryMs);
+  EXPECT_TRUE(net().waits.empty());
+
+  // Listening and idle: the listener only, nothing due.
+  fake.clock.ms += kListenerRetryMs;
+  CHECKWEB();
+  const int listener = APP.WEBHOST;
+  ASSERT_NE(listener, 0);
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);
+  EXPECT_EQ(net().waits, (Calls{"read " + std::to_string(listener)}));
+
+  // A client whose request is not whole yet: its bytes, or its 100 ms.
+  const int client = net().connect("GET / HT");
+  CHECKWEB();
+  const int64_t accepted = fake.clock.ms;
+  fake.clock.ms += 30;
+  EXPECT_EQ(waits().due_ms, accepted + kRequestWaitMs);
+  EXPECT_EQ(net().waits, (Calls{"read " + std::to_string(listener), "read " + std::to_string(client)}));
+
+  // Its answer does not fit: room to send the rest, or the answer's time.
+  net().send_more(client, "TP/1.1\r\n\r\n");
+  net().connections[client].send_room = 10;
+  CHECKWEB();
+  const int64_t answered = fake.clock.ms;
+  EXPECT_EQ(waits().due_ms, answered + 5000);
+  EXPECT_EQ(net().waits, (Calls{"read " + std::to_string(listener), "write " + std::to_string(client)}));
+  net().connections[client].send_room = -1;
+  CHECKWEB();
+  EXPECT_EQ(net().waits.size(), 2u);
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);  // sent and closed
+
+  // More clients than a pass answers: the next pass is due at once.
+  for (int i = 0; i < 2 * kAnswersPerPass; ++i) net().connect("GET / HTTP/1.1\r\n\r\n");
+  CHECKWEB();
+  EXPECT_EQ(waits().due_ms, fake.clock.ms);
+  CHECKWEB();
+  CHECKWEB();
+  EXPECT_EQ(waits().due_ms, platform::kNeverDue);
+}
+
 TEST_F(WebServerTest, OurOwnPathsGetTheirOwnAnswers) {
   struct Case {
     const char* request;
@@ -255,7 +312,7 @@ TEST_F(WebServerTest, OurOwnPathsGetTheirOwnAnswers) {
       {"GET /reading.json HTTP/1.1\r\n\r\n", "application/json", "\"primary\":"},
       {"GET /reading.json?x=1 HTTP/1.0\r\n\r\n", "application/json", "\"stale\":"},
       {"GET /metrics HTTP/1.1\r\nAccept: text/plain\r\n\r\n", "text/plain; version=0.0.4; charset=utf-8",
-       "dialwise_readings_total 0\n"},
+       "dialwise_readings_total 1\n"},
       {"GET /live HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body>"},
       {"GET /live?bg=transparent HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body class='clear'>"},
       {"GET /unit.ttf HTTP/1.1\r\n\r\n", "font/ttf", "font"},
@@ -283,7 +340,7 @@ TEST_F(WebServerTest, PageShowsTheReadingOfTheMoment) {
   start_listening();
   const int before = net().connect("GET /");
   serve_until_answered(before);
-  APP.VAL1 = "-0.0042";
+  testing::set_reading("-0.0042", "V", "DC", "", "", "");
   const int after = net().connect("GET /");
   serve_until_answered(after);
   EXPECT_NE(net().connections[before].written.find("<div class='val1'>+1.2345</div>"),

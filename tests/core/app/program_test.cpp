@@ -10,6 +10,7 @@
 #include "core/app/command_line.h"
 #include "core/identity/identity.h"
 #include "meter/serial_line.h"
+#include "readings/reading_run.h"
 #include "screen/logs/reading_logs.h"
 #include "screen/presentation/table_mode.h"
 #include "tests/support/fake_error_box.h"
@@ -114,20 +115,56 @@ TEST_F(ProgramTest, TableModeShowsTheHeaderRowBlackOnLightGrey) {
   EXPECT_FALSE(called("present"));
 }
 
-TEST_F(ProgramTest, LoopTakesOneLineAndOneKeyPerPassUntilEsc) {
-  command_line("COM3 -rows4 -nolog");
+// One pass takes every line that has come and every key up to Esc: nothing waits
+// for a later pass, and the pass ends the loop without a wait.
+TEST_F(ProgramTest, LoopTakesEveryWaitingLineAndKeyInOnePass) {
+  command_line("COM3 -rows5 -nolog");
   fake.port.replies["*IDN?"] = kIdentification;
   ASSERT_EQ(INIT(), -1);
   fake.port.arrive("+1.0000E+0 VDC\r\n?>\r\n+2.0000E+0 VDC, +50.000E+0 HZ\r\n+3.0000E+0 VDC\r\n");
   screen.screen.keys = {"a", "b", "\x1b", "c"};
   const int64_t started = fake.clock.ms;
   MAIN();
-  // Three passes: two lines were readings, one was the meter's prompt.
   EXPECT_EQ(screen.screen.keys, std::deque<std::string>{"c"});
-  EXPECT_EQ(APP.VAL1, "+2.0000");
-  EXPECT_EQ(APP.UNIT2, "Hz");
-  EXPECT_EQ(screen.screen.last_title, "dialwise (COM3) 45, 1234567, 1.0 D1.0 | +2.0000V / +50.000Hz");
-  EXPECT_EQ(fake.clock.ms - started, 100);  // the first pass at once, then 50 ms apart
+  EXPECT_EQ(fake.clock.ms - started, 0);
+  EXPECT_TRUE(screen.screen.waits.empty());
+  // Three readings, the prompt between them dropped, each on its row.
+  EXPECT_EQ(screen.screen.grid.row_text(2).substr(24, 7), "+1.0000");
+  EXPECT_EQ(screen.screen.grid.row_text(3).substr(24, 7), "+2.0000");
+  EXPECT_EQ(screen.screen.grid.row_text(3).substr(41, 10), "+50.000 Hz");
+  EXPECT_EQ(screen.screen.grid.row_text(4).substr(24, 7), "+3.0000");
+  EXPECT_EQ(APP.VAL1, "+3.0000");
+  EXPECT_TRUE(APP.UNIT2.empty());
+  EXPECT_EQ(screen.screen.last_title, "dialwise (COM3) 45, 1234567, 1.0 D1.0 | +3.0000V");
+}
+
+// Lines that arrive while the loop sleeps are each taken with the moment of the read
+// that completed them, and the loop sleeps on the port until then; a line in pieces
+// is one reading, stamped with its last piece.
+TEST_F(ProgramTest, ReadingsCarryTheirArrivalAndTheLoopSleepsOnThePort) {
+  command_line("COM3 -rows10");
+  fake.port.replies["*IDN?"] = kIdentification;
+  fake.port.wait_on = platform::Waitable{7, true, false};
+  ASSERT_EQ(INIT(), -1);
+  const int64_t start = fake.clock.ms;
+  // Each scripted wait of the fake screen lasts a second: the bytes arrive meanwhile.
+  fake.port.arrive_after(300, "+1.0000E+0 VDC\r\n+2.0");
+  fake.port.arrive_after(1300, "000E+0 VDC\r\n");
+  screen.screen.keys = {"", "", "\x1b"};
+  MAIN();
+  ASSERT_GE(screen.screen.waits.size(), 2u);
+  for (const platform::WaitSet& set : screen.screen.waits) {
+    EXPECT_EQ(set.waitables, std::vector<platform::Waitable>{*fake.port.wait_on});
+    EXPECT_EQ(set.due_ms, platform::kNeverDue);  // table mode: nothing else is due
+  }
+  EXPECT_EQ(reading_run().readings(), 2u);
+  EXPECT_EQ(reading_run().last().arrived_ms, start + 2000);  // the read after its last piece
+  EXPECT_EQ(reading_run().last().line, "+2.0000E+0 VDC");
+  // The clock started at 15:45:02; the reads came one and two seconds later.
+  EXPECT_EQ(fake.files.contents["dialwise_20251213_154502.csv"],
+            "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n"
+            " 1 ,12-13-2025,15:45:03,+1.0000,V,,\r\n"
+            " 2 ,12-13-2025,15:45:04,+2.0000,V,,\r\n");
 }
 
 TEST_F(ProgramTest, ResizeRebuildsInGraphicModeOnly) {
@@ -147,19 +184,6 @@ TEST_F(ProgramTest, ResizeRebuildsInGraphicModeOnly) {
   screen.screen.keys = {"\x1b"};
   MAIN();
   EXPECT_FALSE(called("new_surface 1000 400"));
-}
-
-TEST(PassPacing, RhythmKeptUpTo32MsLateThenRestarted) {
-  const struct {
-    int64_t due, now, next;
-  } cases[] = {
-      {1000, 990, 1050},   // early: slept until due
-      {1000, 1000, 1050},
-      {1000, 1032, 1050},  // 32 ms late keeps the rhythm
-      {1000, 1033, 1083},  // later restarts from now
-      {1000, 1500, 1550},  // no burst of catch-up passes
-  };
-  for (const auto& c : cases) EXPECT_EQ(next_pass_due(c.due, c.now), c.next) << c.now;
 }
 
 TEST_F(ProgramTest, MissingVersionFacilityShowsTheErrorBoxAndEnds) {

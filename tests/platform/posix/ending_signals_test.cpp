@@ -3,11 +3,13 @@
 // answers true), and a long sleep of the real clock that the signal interrupts returns
 // instead of sleeping on.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/posix/posix_services.h"
 
@@ -58,4 +60,40 @@ TEST(EndingSignals, EachIsRecordedAndCutsTheSleepItInterrupts) {
 }
 
 }  // namespace
+// The main loop sleeps in poll() on the end request's descriptor as well: a signal
+// that comes before the poll begins (sent once, before the child sleeps) still ends
+// it, because the descriptor stays readable.
+TEST(EndingSignals, TheEndRequestsDescriptorWakesAPollThatBeginsAfterTheSignal) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    install_ending_signals();
+    const std::optional<Waitable> end = posix_process().end_waitable();
+    if (!end) _exit(kNotRecorded);
+    raise(SIGTERM);  // recorded before anyone sleeps
+    pollfd wake{static_cast<int>(end->handle), POLLIN, 0};
+    // Ten minutes: only the readable descriptor can end this poll before the test gives up.
+    const int ready_count = poll(&wake, 1, 600000);
+    _exit(ready_count == 1 && posix_process().end_requested() ? kRecorded : kNotRecorded);
+  }
+  close(ready[1]);
+  close(ready[0]);
+  int status = 0;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 200 && ended == 0; ++tries) {
+    usleep(50000);
+    ended = waitpid(child, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the poll slept through the signal that came before it";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kRecorded);
+}
+
 }  // namespace dialwise::platform::posix

@@ -4,6 +4,8 @@
 // end (tests/wine/).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/win32/win32_services.h"
 
 namespace dialwise::platform::win32 {
@@ -12,18 +14,18 @@ namespace {
 TEST(Win32SerialPort, NamesThatAreNoPortFailAsFileNotFound) {
   for (const char* name : {"COM0", "COM03", "COM256", "COMPUTER", "COM", "com3", "/dev/ttyS0",
                            "\\\\.\\COM3", "LPT1"}) {
-    EXPECT_EQ(win32_serial_port().open(name), 53) << name;
+    EXPECT_EQ(win32_serial_port().open(name, LineSettings{}), 53) << name;
   }
 }
 
 TEST(Win32SerialPort, APortThatDoesNotExistFailsAndLeavesNothingOpen) {
   SerialPort& port = win32_serial_port();
-  EXPECT_NE(port.open("COM199"), 0);
-  EXPECT_EQ(port.pending(), 0);
-  unsigned char byte = 7;
-  EXPECT_EQ(port.read_byte(byte), 52);
-  EXPECT_EQ(byte, 0);
+  EXPECT_NE(port.open("COM199", LineSettings{}), 0);
+  std::string got;
+  EXPECT_EQ(port.read_available(got), 52);
+  EXPECT_EQ(got, "");
   EXPECT_EQ(port.write_byte('*'), 52);
+  EXPECT_FALSE(port.waitable().has_value());
   EXPECT_FALSE(port.hung_up());  // a port that is not open has not hung up
   port.close();
   port.close();  // closing a closed port does nothing

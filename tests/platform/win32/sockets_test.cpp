@@ -180,6 +180,36 @@ TEST_F(Win32SocketsTest, ReceiveTellsWhenTheClientHasFinishedAndSendSomeTakesWha
   EXPECT_TRUE(net_.receive(connection, 16).ended);
 }
 
+// The main loop sleeps on each socket's event: a connection in the backlog, bytes not
+// read yet, room to send wake it; a socket with nothing to say leaves it asleep, and a
+// condition that held before the wait began is seen by the wait all the same.
+TEST_F(Win32SocketsTest, EachSocketsEventWakesTheWaitForWhatItWaitsFor) {
+  auto ready_within = [&](int handle, bool read, bool write, DWORD ms) {
+    WaitSet set;
+    net_.add_waits(handle, read, write, set);
+    if (set.waitables.size() != 1) return false;
+    const HANDLE event = reinterpret_cast<HANDLE>(set.waitables[0].handle);
+    return WaitForSingleObject(event, ms) == WAIT_OBJECT_0;
+  };
+  EXPECT_FALSE(ready_within(listener_, true, false, 50));  // no client yet
+  Client client(port_);
+  ASSERT_TRUE(client.connected());
+  EXPECT_TRUE(ready_within(listener_, true, false, 2000));  // a connection to accept
+  const int connection = accept_soon(net_, listener_);
+  ASSERT_NE(connection, 0);
+  EXPECT_FALSE(ready_within(connection, true, false, 50));  // nothing sent yet
+  ASSERT_TRUE(client.send_text("GET / HTTP/1.1\r\n\r\n"));
+  Sleep(50);  // the bytes are there before the wait begins
+  EXPECT_TRUE(ready_within(connection, true, false, 2000));
+  EXPECT_EQ(read_everything(net_, connection, 18), "GET / HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(ready_within(connection, true, false, 50));  // all read
+  EXPECT_TRUE(ready_within(connection, false, true, 2000));  // room to send
+  WaitSet unknown;
+  net_.add_waits(12345, true, false, unknown);
+  EXPECT_TRUE(unknown.waitables.empty());
+  net_.close(connection);
+}
+
 TEST_F(Win32SocketsTest, APortThatAnotherSocketHoldsGivesNoListener) {
   EXPECT_EQ(net_.open_listener(port_), 0);
   for (int port : {0, -1, 65536}) EXPECT_EQ(net_.open_listener(port), 0) << port;

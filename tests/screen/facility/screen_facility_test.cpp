@@ -207,6 +207,43 @@ TEST_F(ScreenFacilityTest, SleepWaitsInTheWindowSystemAndWakesOnlyForItsEvents) 
   EXPECT_EQ(facility.key(), "a");
 }
 
+// The main loop's wait: the window system sleeps on the program's own handles and the
+// request to end as well, until the set's due moment; a moment that has come already
+// is no wait at all, and no due moment is no time limit.
+TEST_F(ScreenFacilityTest, TheLoopsWaitSleepsOnItsHandlesUntilItsMomentInTheWindowSystem) {
+  const platform::Waitable port{5, true, false};
+  const platform::Waitable client{9, false, true};
+  const platform::Waitable end{3, true, false};
+  fake.process.end_wait = end;
+  platform::WaitSet set;
+  set.add(port);
+  set.add(client);
+  set.due_at(fake.clock.ms + 120);
+  const int rounds = backend.event_rounds;
+  facility.wait(set);
+  EXPECT_EQ(backend.event_rounds - rounds, 1);  // the window's events looked at first
+  EXPECT_EQ(backend.wait_limits.back(), 120);
+  EXPECT_EQ(backend.waited_on, (std::vector<platform::Waitable>{port, client, end}));
+
+  const int waits = backend.waits;
+  set.due_at(fake.clock.ms);  // due now
+  facility.wait(set);
+  EXPECT_EQ(backend.waits, waits);
+
+  set.due_ms = platform::kNeverDue;
+  facility.wait(set);
+  EXPECT_EQ(backend.wait_limits.back(), -1);
+  // Every other wait of the facility wakes for the request to end too.
+  facility.sleep(0.05);
+  EXPECT_EQ(backend.waited_on, std::vector<platform::Waitable>{end});
+  // Asked to end while it slept: the program ends from the wait.
+  backend.at_ms(fake.clock.ms + 10, [&] { fake.process.ending = true; });
+  set.due_at(fake.clock.ms + 1000);
+  facility.wait(set);
+  EXPECT_THROW(facility.key(), ProgramEnd);
+  fake.process.ending = false;
+}
+
 TEST_F(ScreenFacilityTest, KeysComeInOrderAndWaitingTakesOne) {
   backend.keys = {"a", "\x1b", std::string("\0H", 2)};
   EXPECT_EQ(facility.key(), "a");
@@ -394,6 +431,71 @@ TEST_F(ScreenFacilityTest, AFrameSendsWhatItsDrawingTouchedAndWhatTheLastOneDrew
   facility.present();
   EXPECT_TRUE(backend.last_changes.everything);
   EXPECT_EQ(backend.shown->at(639, 399), 4);
+}
+
+// A text a frame draws again exactly as the frame before left it keeps its pixels:
+// nothing is painted or sent for it. Whatever a frame does (texts moved, changed,
+// dropped, painted over before or after they are drawn again, a part of the surface
+// cleared), what the window shows is what a frame drawn on a fresh surface shows.
+TEST_F(ScreenFacilityTest, TextsDrawnAgainTheSameWayStayAndFramesAreAsIfDrawnAfresh) {
+  FakeBackend fresh_backend;
+  ScreenFacility fresh{fresh_backend};
+  struct Op {
+    char kind;  // 't' text, 'f' filled rectangle, 'c' clear of an area
+    int x, y, w, h;
+    const char* text;
+    int colour;
+  };
+  using Frame = std::vector<Op>;
+  const Frame frames[] = {
+      {{'t', 20, 30, 0, 0, "+1.2345", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      // Only the value changes: the unit and the mode stay.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      // A rectangle over the unit before it is drawn again: the unit is painted anew.
+      {{'f', 390, 40, 60, 10, "", 10}, {'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}},
+      // The mode is gone; the unit in another colour; a rectangle over the value after it.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'f', 30, 40, 20, 20, "", 8}},
+      // The value as it was, but it was painted over last time: painted anew.
+      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
+      // Moved, and a band cleared above the rest.
+      {{'c', 0, 0, 640, 100, "", 0}, {'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
+      {{'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'t', 400, 300, 0, 0, "Hz", 2}},
+      {},
+  };
+  std::vector<int32_t> fonts;
+  for (ScreenFacility* f : {&facility, &fresh}) {
+    f->new_surface(640, 400);
+    fonts.push_back(f->load_font(kMono, 60));
+  }
+  auto draw = [](ScreenFacility& f, int32_t font, const Frame& frame, bool whole_clear) {
+    if (whole_clear) {
+      f.color(2, 0);
+      f.clear();
+    }
+    f.select_font(font);
+    for (const Op& op : frame) {
+      f.color(op.colour, 0);
+      if (op.kind == 't') f.draw_text(op.x, op.y, op.text);
+      if (op.kind == 'f') f.fill_rect(op.x, op.y, op.w, op.h);
+      if (op.kind == 'c') f.clear_area(op.x, op.y, op.w, op.h);
+    }
+    f.present();
+  };
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const long long sent = backend.pixels_sent;
+    draw(facility, fonts[0], frames[i], true);
+    // Afresh: a new surface for every frame.
+    fresh.new_surface(640, 400);
+    draw(fresh, fonts[1], frames[i], true);
+    ASSERT_EQ(facility.surface(facility.surface_handle())->pixels,
+              fresh.surface(fresh.surface_handle())->pixels);
+    ASSERT_EQ(backend.shown->pixels, facility.surface(facility.surface_handle())->pixels);
+    if (i == 1) {
+      // Only the value's box went to the window; the unit and the mode stayed.
+      EXPECT_LE(backend.pixels_sent - sent, 300 * 60) << "more than the value's box";
+    }
+  }
 }
 
 TEST_F(ScreenFacilityTest, FilledRectanglesAreClippedToTheSurface) {

@@ -18,6 +18,7 @@
 #include "platform/posix/posix_services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {
@@ -25,11 +26,10 @@ namespace {
 constexpr char kLog[] = "meter45_20251213_154502.log";
 constexpr char kCsv[] = "meter45_20251213_154502.csv";
 
+Reading g_reading;  // what the next records are written for
+
 void reading(const char* v1, const char* u1, const char* v2, const char* u2) {
-  APP.VAL1 = v1;
-  APP.UNIT1 = u1;
-  APP.VAL2 = v2;
-  APP.UNIT2 = u2;
+  g_reading = testing::reading_of(v1, u1, "", v2, u2, "");
 }
 
 class ReadingLogsEndTest : public ::testing::Test {
@@ -49,9 +49,9 @@ class ReadingLogsEndTest : public ::testing::Test {
 TEST_F(ReadingLogsEndTest, StoppedAfterAnyWriteBothFilesHoldWholeLines) {
   open_reading_logs();
   reading("+1.2345", "mV", "+50.000", "Hz");
-  write_log_records();
+  write_log_records(g_reading);
   reading("-12.345", "mA", "", "");
-  write_log_records();
+  write_log_records(g_reading);
   close_reading_logs();  // while the fake files are still installed
 
   std::map<std::string, std::string> on_disk;
@@ -81,8 +81,8 @@ TEST_F(ReadingLogsEndTest, OnARealFullDiskEveryWriteAsksWith75) {
     const testing::FileSizeLimit full(0);
     open_reading_logs();
     reading("+1.2345", "mV", "+50.000", "Hz");
-    write_log_records();
-    write_log_records();
+    write_log_records(g_reading);
+    write_log_records(g_reading);
   }
   close_reading_logs();
   std::filesystem::current_path(previous);

@@ -26,8 +26,6 @@
 namespace dialwise {
 namespace {
 
-using testing::set_reading;
-
 constexpr char kLog[] = "meter45_20251213_154502.log";
 constexpr char kCsv[] = "meter45_20251213_154502.csv";
 constexpr char kHeader[] = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
@@ -46,6 +44,13 @@ class ReadingLogsTest : public ::testing::Test {
   std::string log() { return fake.files.contents[kLog]; }
   std::string csv() { return fake.files.contents[kCsv]; }
   std::vector<std::string> error_titles() { return box.box.titles; }
+  // The reading the next records are written for, arrived at the clock's now.
+  void set_reading(const std::string& v1, const std::string& u1, const std::string& m1,
+                   const std::string& v2, const std::string& u2, const std::string& m2) {
+    reading_ = testing::reading_of(v1, u1, m1, v2, u2, m2);
+  }
+
+  Reading reading_;
 
   testing::FakeServices fake;
   testing::ScopedFakeErrorBox box;
@@ -62,7 +67,7 @@ TEST_F(ReadingLogsTest, OpeningCreatesBothFilesWithOneStampAndTheCsvHeader) {
 TEST_F(ReadingLogsTest, WorkedExampleLineAndRecordEachInOneWrite) {
   open_reading_logs();
   set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
-  write_log_records();
+  write_log_records(reading_);
   EXPECT_EQ(log(),
             "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + "+0.0000 Hz" + spaces(6) + "\r\n");
   EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
@@ -71,6 +76,23 @@ TEST_F(ReadingLogsTest, WorkedExampleLineAndRecordEachInOneWrite) {
   ASSERT_EQ(w.size(), 3u);  // the header, the whole log line, one record
   EXPECT_EQ(w[1], std::make_pair(std::string(kLog), log()));
   EXPECT_EQ(w[2].first, kCsv);
+}
+
+// A reading that waited (behind others, or behind an error box) is logged with the
+// moment it arrived, whatever the clock says when it is written; the line and the
+// record share that one moment.
+TEST_F(ReadingLogsTest, RecordsCarryTheReadingsArrivalNotTheTimeOfWriting) {
+  open_reading_logs();
+  set_reading("+1.2345", "mV", "DC", "", "", "");  // arrived at 15:45:02
+  fake.clock.ms += 7 * 60 * 1000 + 58 * 1000;      // written at 15:53:00
+  fake.clock.now = {2025, 12, 13, 15, 53, 0};
+  write_log_records(reading_);
+  reading_.arrived_wall.unix_ms += 24 * 3600 * 1000 - 2000;  // the next day, 15:45:00
+  write_log_records(reading_);
+  EXPECT_EQ(log(), "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3 + 16) + "\r\n" +
+                       "12-14-2025 15:45:00  +1.2345 mV" + spaces(6 + 3 + 16) + "\r\n");
+  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n" +
+                       " 2 ,12-14-2025,15:45:00,+1.2345,mV,,\r\n");
 }
 
 TEST_F(ReadingLogsTest, ReadingShapes) {
@@ -107,7 +129,7 @@ TEST_F(ReadingLogsTest, ReadingShapes) {
     reset_program_state();
     open_reading_logs();
     set_reading(c.v1, c.u1, "", c.v2, c.u2, "");
-    write_log_records();
+    write_log_records(reading_);
     ASSERT_EQ(c.log_values.size(), 37u);
     EXPECT_EQ(log(), "12-13-2025 15:45:02  " + c.log_values);
     EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02" + c.csv_values);
@@ -120,7 +142,7 @@ TEST_F(ReadingLogsTest, ACommaFromTheMeterStaysInsideItsField) {
   open_reading_logs();
   // As the reply split leaves "+1.0E+0 VDC, +2.0E+0 ADC, +3.0E+0 OHMS".
   set_reading("+1.0", "V", "DC", "+2.0", "ADC, +3.0E+0 OHMS", "");
-  write_log_records();
+  write_log_records(reading_);
   EXPECT_EQ(csv(),
             std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.0,V,+2.0,\"ADC, +3.0E+0 OHMS\"\r\n");
   EXPECT_EQ(log(), "12-13-2025 15:45:02  +1.0    V" + spaces(7 + 3) + "+2.0    ADC, +3.\r\n");
@@ -129,7 +151,7 @@ TEST_F(ReadingLogsTest, ACommaFromTheMeterStaysInsideItsField) {
 TEST_F(ReadingLogsTest, RecordsAreNumberedFromOne) {
   open_reading_logs();
   set_reading("+1", "V", "", "", "", "");
-  for (int i = 0; i < 3; ++i) write_log_records();
+  for (int i = 0; i < 3; ++i) write_log_records(reading_);
   EXPECT_EQ(csv_records_written(), 3);
   EXPECT_NE(csv().find("\r\n 3 ,12-13-2025"), std::string::npos);
 }
@@ -138,7 +160,7 @@ TEST_F(ReadingLogsTest, ALogThatCouldNotBeCreatedAnswersEveryWriteWith52) {
   fake.files.create_errors[kLog] = 76;
   open_reading_logs();
   set_reading("+1.2345", "mV", "DC", "", "", "");
-  write_log_records();
+  write_log_records(reading_);
   EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #76 - meter45",
                                                       "Unhandled Error #52 - meter45",
                                                       "Unhandled Error #52 - meter45"}));
@@ -152,8 +174,8 @@ TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsW
   fake.files.create_errors[kCsv] = 70;
   open_reading_logs();
   set_reading("+1.2345", "mV", "DC", "", "", "");
-  write_log_records();
-  write_log_records();
+  write_log_records(reading_);
+  write_log_records(reading_);
   EXPECT_EQ(error_titles(), (std::vector<std::string>{
                                 "Unhandled Error #70 - meter45", "Unhandled Error #52 - meter45",
                                 "Unhandled Error #52 - meter45", "Unhandled Error #52 - meter45"}));
@@ -168,8 +190,8 @@ TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
   // The first log line fails as a whole, then its second half goes alone; the second
   // reading's record fails.
   fake.files.write_results = {75, 0, 0, 0, 70};
-  write_log_records();
-  write_log_records();
+  write_log_records(reading_);
+  write_log_records(reading_);
   EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #75 - meter45",
                                                       "Unhandled Error #70 - meter45"}));
   EXPECT_NE(box.box.messages[0].find("Path/File access error"), std::string::npos);
@@ -177,7 +199,7 @@ TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
   EXPECT_EQ(log(), values + "12-13-2025 15:45:02  " + values);
   EXPECT_EQ(csv_records_written(), 2);
   EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
-  write_log_records();
+  write_log_records(reading_);
   EXPECT_NE(csv().find(" 3 ,12-13-2025"), std::string::npos);
 }
 
@@ -204,7 +226,7 @@ TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
     for (const std::string& name : c.existing) fake.files.contents[name] = "theirs\r\n";
     open_reading_logs();
     set_reading("+1.2345", "mV", "DC", "", "", "");
-    write_log_records();
+    write_log_records(reading_);
     EXPECT_TRUE(error_titles().empty());
     for (const std::string& name : c.existing) EXPECT_EQ(fake.files.contents[name], "theirs\r\n");
     EXPECT_EQ(fake.files.contents[c.log].size(), 58u);
@@ -257,7 +279,7 @@ TEST_F(ReadingLogsTest, ALineThatFilledTheDiskHalfwayNeverGetsAByteTwice) {
     set_reading("+1.2345", "mV", "DC", "", "", "");
     fake.files.write_results = {75};
     fake.files.failed_write_takes = {c.taken};
-    write_log_records();
+    write_log_records(reading_);
     EXPECT_EQ(log(), c.expected);
     EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
     EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
@@ -300,7 +322,7 @@ TEST_F(RealReadingLogsTest, OpenAndThreeReadingsGiveExactBytes) {
   const char* values[] = {"+1.2345", "-0.0012", "+10.000"};
   for (const char* v : values) {
     set_reading(v, "k\xEA", "", "+50.000", "Hz", "");
-    write_log_records();
+    write_log_records(reading_);
   }
   std::string expected_log;
   std::string expected_csv = kHeader;
@@ -331,7 +353,7 @@ TEST_F(RealReadingLogsTest, TheLogsOfAMonitorStartedInTheSameSecondAreKept) {
   { std::ofstream(kCsv, std::ios::binary) << theirs_csv; }
   open_reading_logs();
   set_reading("+1.2345", "mV", "", "", "", "");
-  write_log_records();
+  write_log_records(reading_);
   EXPECT_TRUE(error_titles().empty());
   EXPECT_EQ(read(kLog), theirs_log);
   EXPECT_EQ(read(kCsv), theirs_csv);
@@ -352,7 +374,7 @@ TEST_F(RealReadingLogsTest, ADiskFreedWhileTheBoxIsUpGetsTheLineOnce) {
   {
     testing::FileSizeLimit disk(30);  // room for 30 bytes of the line
     box.box.while_asking = [&] { disk.raise_to(RLIM_INFINITY); };
-    write_log_records();
+    write_log_records(reading_);
   }
   EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
   EXPECT_EQ(read(kLog), line);

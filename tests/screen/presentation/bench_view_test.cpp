@@ -57,8 +57,11 @@ class BenchViewTest : public ::testing::Test {
     }
     return out;
   }
+  // A reading from the meter that arrived at at_ms becomes the current one.
   void record(const std::string& field, int64_t at_ms) {
-    reading_run().record(measure_field(field), at_ms, {});
+    Reading reading = testing::reading_from_line(field);
+    reading.arrived_ms = at_ms;
+    testing::make_current(reading);
   }
 
   testing::FakeServices fake;
@@ -185,7 +188,6 @@ TEST_F(BenchViewTest, ABandThatWouldLookTheSameIsKeptAndOnlyWhatIsAboveItDrawn) 
   for (int i = 0; i < 40; ++i) record("+1.2345E+0 VDC", fake.clock.ms - 2000 + i * 50);
   auto reading = [&](const std::string& value) {
     record("+" + value + "E+0 VDC", fake.clock.ms);
-    set_reading("+" + value, "V", "DC", "", "", "");
     SCREENUPDATE(-1);
   };
   struct Step {
@@ -281,7 +283,7 @@ TEST_F(BenchViewTest, AStaleReadingDimsTheGreenOnceAndAFreshOneRestoresIt) {
   record("+1.0000E+0 VDC", fake.clock.ms);
   SCREENUPDATE(-1);
   EXPECT_EQ(calls_starting("palette_entry"), (std::vector<std::string>{"palette_entry 2 0 170 0"}));
-  EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +1.2345V / +50.000Hz");
+  EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +1.0000V");
   // The port hung up: stale at once.
   reading_run().link_lost();
   screen().calls.clear();
@@ -385,6 +387,32 @@ TEST(StatisticsLine, CountsAlwaysValuesWhenThereAreSome) {
   s.add(0.003);
   EXPECT_EQ(statistics_line(s, "V"),
             "min 1.0000 mV  max 3.0000 mV  mean 2.0000 mV  \xE5 1.4142 mV  n 2  OL 1");
+}
+
+// The window's own timers tell the main loop when to wake: the reading turning stale,
+// the key help running out; with neither pending (and in table mode) nothing is due.
+TEST_F(BenchViewTest, TheWindowIsDueWhenItsReadingTurnsStaleOrItsHelpRunsOut) {
+  RESIZE();
+  reading_run().start(fake.clock.ms);
+  record("+1.0000E+0 VDC", fake.clock.ms);
+  const int64_t t = fake.clock.ms;
+  EXPECT_EQ(bench_clock_due_ms(t), t + kStaleAfterMs);
+  show_key_help(t + 1000);
+  EXPECT_EQ(bench_clock_due_ms(t + 1000), t + kStaleAfterMs);
+  screen().calls.clear();
+  fake.clock.ms = t + kStaleAfterMs;
+  follow_bench_clock(fake.clock.ms);  // dimmed now
+  EXPECT_EQ(calls_starting("palette_entry").size(), 1u);
+  EXPECT_EQ(bench_clock_due_ms(fake.clock.ms), t + 1000 + kKeyHelpMs);
+  fake.clock.ms = t + 1000 + kKeyHelpMs;
+  follow_bench_clock(fake.clock.ms);  // the help gone
+  EXPECT_EQ(bench_clock_due_ms(fake.clock.ms), platform::kNeverDue);
+  // A fresh reading is due to turn stale again.
+  fake.clock.ms = t + 7000;
+  record("+2.0000E+0 VDC", t + 7000);
+  EXPECT_EQ(bench_clock_due_ms(t + 7000), t + 7000 + kStaleAfterMs);
+  APP.ROWS = 10;
+  EXPECT_EQ(bench_clock_due_ms(t + 7000), platform::kNeverDue);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 namespace dialwise {
 namespace {
 
-struct Reading {
+struct SentReading {
   std::string field;  // as the meter sends it
   std::string value;  // as the display shows it
   std::string unit;
@@ -59,9 +59,10 @@ class KeptBandTest : public ::testing::Test {
   }
 
   // Returns whether the frame kept the band.
-  bool show(const Reading& r) {
-    reading_run().record(measure_field(r.field), fake.clock.ms, {});
-    testing::set_reading(r.value, r.unit, "DC", "", "", "");
+  bool show(const SentReading& r) {
+    const Reading shown = testing::make_current(testing::reading_from_line(r.field));
+    EXPECT_EQ(shown.primary.text, r.value);
+    EXPECT_EQ(shown.primary.unit, r.unit);
     const bool kept = trend_band_kept(fake.clock.ms);
     SCREENUPDATE(0);
     return kept;
@@ -82,7 +83,7 @@ TEST_F(KeptBandTest, AKeptBandIsTheOneLastDrawnAndAboveItIsAWholeRedraw) {
   auto above_band = [&] { return std::vector<uint8_t>(pixels().begin(), pixels().begin() + band_start); };
   auto band = [&] { return std::vector<uint8_t>(pixels().begin() + band_start, pixels().end()); };
 
-  const Reading readings[] = {
+  const SentReading readings[] = {
       {"+1.2345E+0 VDC", "+1.2345", "V"}, {"-0.0012E+0 VDC", "-0.0012", "V"},
       {"+9.9999E+0 VDC", "+9.9999", "V"}, {"+1E+9 VDC", "+OL", "V"},
       {"+12.345E+0 VDC", "+12.345", "V"}, {"+1.0000E+0 VDC", "+1.0000", "V"},

@@ -128,35 +128,47 @@ TEST_F(ScreenUpdateTest, MissingDigitFontIsReportedTwiceAndDrawingGoesOn) {
 }
 
 // A clock that moves on one second at every reading of it.
+// A clock that moves on by a second whenever it is read.
 class TickingClock final : public platform::Clock {
  public:
   LocalTime local_time() override {
     LocalTime t = now;
     ++now.second;
+    wall.unix_ms += 1000;
     return t;
   }
-  WallTime wall_time() override { return {}; }
+  WallTime wall_time() override {
+    WallTime t = wall;
+    ++now.second;
+    wall.unix_ms += 1000;
+    return t;
+  }
   int64_t monotonic_ms() override { return 0; }
   void sleep_ms(int64_t) override {}
   LocalTime now{2025, 12, 13, 15, 45, 2};
+  WallTime wall{1765637102000, 3600};  // 2025-12-13T15:45:02+01:00
 };
 
-TEST_F(ScreenUpdateTest, EachDateAndTimeOfRowLogAndRecordReadsTheClockAgain) {
+// The table row, the log line and the CSV record all show when the reading arrived,
+// however often the clock is read while they are written.
+TEST_F(ScreenUpdateTest, RowLogLineAndRecordShowTheReadingsArrival) {
   TickingClock ticking;
   fake.use_clock(&ticking);
   APP.LOGGING = -1;
   open_reading_logs();  // the stamp: 15:45:02
   screen.screen.text_grid(57, 10);
   APP.ROWS = 10;
-  set_reading("+1.2345", "mV", "DC", "", "", "");
+  Reading reading = testing::reading_of("+1.2345", "mV", "DC", "", "", "");
+  reading.arrived_wall = {1765637107000, 3600};  // 15:45:07
+  testing::make_current(reading);
   SCREENUPDATE(-1);
   fake.use_clock(nullptr);
   const std::string log = fake.files.contents["dialwise_20251213_154502.log"];
   const std::string csv = fake.files.contents["dialwise_20251213_154502.csv"];
   const std::string header = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
-  EXPECT_EQ(screen.screen.grid.row_text(2).substr(13, 8), "15:45:04");  // date read at :03
-  EXPECT_EQ(log.substr(11, 8), "15:45:06");
-  EXPECT_EQ(csv.substr(header.size() + 15, 8), "15:45:08");
+  EXPECT_EQ(screen.screen.grid.row_text(2).substr(1, 20), "12-13-2025  15:45:07");
+  EXPECT_EQ(log.substr(0, 19), "12-13-2025 15:45:07");
+  EXPECT_EQ(csv.substr(header.size() + 4, 19), "12-13-2025,15:45:07");
   close_reading_logs();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/app_state.h"
+#include "readings/reading_run.h"
 #include "screen/presentation/reading_display.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/reading.h"
@@ -72,8 +73,8 @@ TEST_F(TableModeTest, WorkedExampleRowColumnsAndColours) {
 
 TEST_F(TableModeTest, CallSequence) {
   set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
-  table_row();
-  table_row();
+  table_row(reading_run().last());
+  table_row(reading_run().last());
   EXPECT_EQ(screen.screen.calls,
             (std::vector<std::string>{
                 "scroll_region 2 10", "color 7", "locate 2 1 hidden", "locate - 2 hidden",
@@ -142,7 +143,7 @@ TEST_F(TableModeTest, RowShapes) {
     SCOPED_TRACE(c.name);
     start(10);
     set_reading(c.v1, c.u1, c.m1, c.v2, c.u2, c.m2);
-    table_row();
+    table_row(reading_run().last());
     std::string expected = blank();
     expected.replace(1, 20, "12-13-2025  15:45:02");
     for (const Placed& p : c.values) expected.replace(p.column - 1, p.text.size(), p.text);
@@ -167,11 +168,11 @@ TEST_F(TableModeTest, FourReadingsOnFourRowsScrollUnderTheHeader) {
 TEST_F(TableModeTest, AFullWidthSecondaryLeavesOneBlankRow) {
   // "+0.0000 mV AC+DC" is 16 characters: it ends exactly in column 57.
   set_reading("+1.0001", "V", "DC", "+0.0000", "mV", "AC+DC");
-  table_row();
+  table_row(reading_run().last());
   EXPECT_EQ(row(2).substr(41), "+0.0000 mV AC+DC");
   EXPECT_EQ(table_row_position(), 3);
   set_reading("+1.0002", "V", "DC", "", "", "");
-  table_row();
+  table_row(reading_run().last());
   EXPECT_EQ(row(3), blank());
   EXPECT_EQ(row(4).substr(24, 7), "+1.0002");
 }
@@ -179,13 +180,13 @@ TEST_F(TableModeTest, AFullWidthSecondaryLeavesOneBlankRow) {
 TEST_F(TableModeTest, AFullWidthSecondaryOnTheLastRowLeavesNoGap) {
   start(4);
   set_reading("+1.0001", "V", "DC", "", "", "");
-  table_row();
-  table_row();
+  table_row(reading_run().last());
+  table_row(reading_run().last());
   set_reading("+1.0003", "V", "DC", "+0.0000", "mV", "AC+DC");
-  table_row();
+  table_row(reading_run().last());
   EXPECT_EQ(table_row_position(), 4);  // the next row, but at most the region's last
   set_reading("+1.0004", "V", "DC", "", "", "");
-  table_row();
+  table_row(reading_run().last());
   EXPECT_EQ(row(3).substr(24, 7), "+1.0003");
   EXPECT_EQ(row(4).substr(24, 7), "+1.0004");
   EXPECT_EQ(row(1), kTableHeader);

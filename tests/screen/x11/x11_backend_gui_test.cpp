@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +370,40 @@ TEST_F(X11BackendGui, CtrlBreakEndsTheProgramAndPauseAloneIsNoKey) {
   }
 }
 
+// The program's own descriptors (the meter's port, the web's sockets) wake the one
+// wait in the window system: with or without a window, and for reading or writing.
+TEST_F(X11BackendGui, TheProgramsDescriptorsWakeTheWaitInTheWindowSystem) {
+  for (const bool with_window : {false, true}) {
+    SCOPED_TRACE(with_window ? "a window" : "no window yet");
+    X11Backend backend;
+    if (with_window) {
+      show_grid(backend, TextGrid(57, 12));
+      testing::wait_until([] { return false; }, [&] { backend.process_events(); },
+                          std::chrono::milliseconds(300));
+    }
+    int bytes[2];
+    ASSERT_EQ(pipe(bytes), 0);
+    std::thread meter([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(write(bytes[1], "+", 1), 1);
+    });
+    const platform::Waitable readable{bytes[0], true, false};
+    const auto start = std::chrono::steady_clock::now();
+    // Ten minutes unless the bytes end it (the test's own time limit is five).
+    backend.wait_for_events(600000, std::span<const platform::Waitable>(&readable, 1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    meter.join();
+    pollfd in{bytes[0], POLLIN, 0};
+    EXPECT_EQ(poll(&in, 1, 0), 1);
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    // A descriptor that takes bytes wakes a wait for writing at once.
+    const platform::Waitable writable{bytes[1], false, true};
+    backend.wait_for_events(600000, std::span<const platform::Waitable>(&writable, 1));
+    close(bytes[0]);
+    close(bytes[1]);
+  }
+}
+
 // A signal that records itself (as the program's ending signals do) ends a wait in
 // the window system at once, so the program looks at it within the pass.
 volatile sig_atomic_t g_signal_seen = 0;
@@ -389,7 +425,7 @@ TEST_F(X11BackendGui, ASignalEndsAWaitEarly) {
     pthread_kill(waiting, SIGUSR1);
   });
   // Ten minutes unless the signal ends it (the test's own time limit is five).
-  backend.wait_for_events(600000);
+  backend.wait_for_events(600000, {});
   const bool seen_when_woken = g_signal_seen == 1;
   sender.join();
   sigaction(SIGUSR1, &previous, nullptr);

@@ -42,7 +42,7 @@ TEST_F(NoDisplay, BackendIsHarmlessUntilItNeedsTheWindowSystem) {
   PictureChanges everything;
   everything.everything = true;
   backend.show_picture(Surface(456, 192), everything, PictureKind::kTextGrid);
-  backend.wait_for_events(1);
+  backend.wait_for_events(1, {});
 }
 
 TEST_F(NoDisplay, NeedingTheWindowSystemEndsTheProgramWithAReason) {

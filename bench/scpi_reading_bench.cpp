@@ -1,6 +1,6 @@
 // What decoding one reading costs: a SCPI meter's reply (the number read exactly,
-// shown to the meter's digits, in both shapes the program uses) beside the Fluke 45's
-// reading line (both displays to texts and quantities), and a function reply.
+// shown to the meter's digits, as a display of a Reading) beside the Fluke 45's
+// reading line (both displays decoded into a Reading), and a function reply.
 #include <benchmark/benchmark.h>
 
 #include "meter/decoding.h"
@@ -19,8 +19,7 @@ void BM_ScpiReadingReply(benchmark::State& state) {
   for (auto _ : state) {
     const scpi::ReadingReply reply = scpi::parse_reading_reply("+1.23456789E+00\n", model.overload);
     const scpi::ScpiDisplay shown = scpi::display_reading(reply, context);
-    benchmark::DoNotOptimize(scpi::to_display_texts(shown));
-    benchmark::DoNotOptimize(scpi::to_field_measure(shown));
+    benchmark::DoNotOptimize(scpi::to_display_reading(shown));
   }
 }
 BENCHMARK(BM_ScpiReadingReply);
@@ -28,10 +27,7 @@ BENCHMARK(BM_ScpiReadingReply);
 void BM_Fluke45ReadingLine(benchmark::State& state) {
   const std::string line = "+230.12E+0 VAC, +50.002E+0 FREQ";
   for (auto _ : state) {
-    const ReadingFields fields = split_fields(line);
-    benchmark::DoNotOptimize(parse_reading(line));
-    benchmark::DoNotOptimize(measure_field(fields.primary));
-    benchmark::DoNotOptimize(measure_field(fields.secondary));
+    benchmark::DoNotOptimize(decode_reading_line(line));
   }
 }
 BENCHMARK(BM_Fluke45ReadingLine);

@@ -174,18 +174,16 @@ bool reading_fits_range(double value, const FunctionReply& function) {
   return std::fabs(value) <= *function.range * kOverrange;
 }
 
-DisplayTexts to_display_texts(const ScpiDisplay& display) {
-  return {display.value, display.unit, display.mode};
-}
-
-FieldMeasure to_field_measure(const ScpiDisplay& display) {
-  FieldMeasure out;
+DisplayReading to_display_reading(const ScpiDisplay& display) {
+  DisplayReading out;
+  out.text = display.value;
+  out.unit = display.unit;
+  out.mode = display.mode;
   out.present = display.present;
   out.overload = display.overload;
   out.value = display.number;
-  out.unit = display.base_unit;
+  out.base_unit = display.base_unit;
   out.prefix = display.prefix;
-  out.mode = display.mode;
   return out;
 }
 

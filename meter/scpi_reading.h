@@ -94,9 +94,7 @@ ScpiDisplay display_reading(const ReadingReply& reply, const DisplayContext& con
 // and the function is worth asking again.
 bool reading_fits_range(double value, const FunctionReply& function);
 
-// The display in the shapes of the streaming meter's decoding, for the program's
-// consumers of a reading.
-DisplayTexts to_display_texts(const ScpiDisplay& display);
-FieldMeasure to_field_measure(const ScpiDisplay& display);
+// The display as one display of a Reading, the shape every consumer takes.
+DisplayReading to_display_reading(const ScpiDisplay& display);
 
 }  // namespace dialwise::scpi

@@ -146,22 +146,22 @@ TEST(ScpiReadingDisplay, OverloadDisplayOffAndNoNumber) {
   EXPECT_EQ(display_reading(parse_reading_reply("garbage", kOwon), volts), ScpiDisplay{});
 }
 
-TEST(ScpiReadingDisplay, TheShapesOfTheStreamingDecoding) {
+TEST(ScpiReadingDisplay, TheShapeOfTheStreamingDecoding) {
   const ScpiDisplay shown = display_reading(parse_reading_reply("-1.23456789E-03", kCommon),
                                             {conf(Function::kCurrentDc, 0.01, 1e-8), 7});
-  EXPECT_EQ(to_display_texts(shown), (DisplayTexts{"-1.2346", "mA", "DC"}));
-  const FieldMeasure measure = to_field_measure(shown);
-  EXPECT_TRUE(measure.present);
-  EXPECT_FALSE(measure.overload);
-  EXPECT_EQ(measure.value, -1.23456789e-3);
-  EXPECT_EQ(measure.unit, "A");
-  EXPECT_EQ(measure.prefix, "m");
-  EXPECT_EQ(measure.mode, "DC");
+  const DisplayReading display = to_display_reading(shown);
+  EXPECT_EQ(display.text, "-1.2346");
+  EXPECT_EQ(display.unit, "mA");
+  EXPECT_EQ(display.mode, "DC");
+  EXPECT_TRUE(display.present);
+  EXPECT_FALSE(display.overload);
+  EXPECT_EQ(display.value, -1.23456789e-3);
+  EXPECT_EQ(display.base_unit, "A");
+  EXPECT_EQ(display.prefix, "m");
   // An overload has the streaming meter's shape too: the bare unit, no value.
   const ScpiDisplay over =
       display_reading(parse_reading_reply("+9.9E+37", kCommon), {conf(Function::kVoltAc, 10), 7});
-  EXPECT_EQ(to_display_texts(over), parse_field("+1E+9 VAC"));
-  EXPECT_EQ(to_field_measure(over), measure_field("+1E+9 VAC"));
+  EXPECT_EQ(to_display_reading(over), decode_field("+1E+9 VAC"));
 }
 
 TEST(ScpiReadingDisplay, FitsTheRangeItCameFrom) {

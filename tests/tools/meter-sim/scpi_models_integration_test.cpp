@@ -27,7 +27,14 @@
 namespace dialwise {
 
 // Texts in failure messages, not their bytes.
-void PrintTo(const DisplayTexts& texts, std::ostream* out) {
+// The three texts a display shows, compared as one.
+struct ShownTexts {
+  std::string value;
+  std::string unit;
+  std::string mode;
+  bool operator==(const ShownTexts&) const = default;
+};
+void PrintTo(const ShownTexts& texts, std::ostream* out) {
   *out << "{\"" << texts.value << "\", \"" << texts.unit << "\", \"" << texts.mode << "\"}";
 }
 
@@ -35,6 +42,11 @@ namespace scpi {
 namespace {
 
 using testing::MeterSim;
+
+ShownTexts shown_texts(const ScpiDisplay& display) {
+  const DisplayReading shown = to_display_reading(display);
+  return {shown.text, shown.unit, shown.mode};
+}
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -216,14 +228,14 @@ TEST(ScpiSimulatorModels, TheProgramsDialogueOnTerminalAndTcp) {
         return std::fabs(s.display.number.value_or(0) + 7.65432198) < 1e-6;
       });
       EXPECT_EQ(seen.function.function, Function::kVoltDc);
-      EXPECT_EQ(to_display_texts(seen.display), (DisplayTexts{c.volts, "V", "DC"}));
+      EXPECT_EQ(shown_texts(seen.display), (ShownTexts{c.volts, "V", "DC"}));
       EXPECT_NEAR(seen.display.number.value_or(0), -7.65432198, 1e-6);  // the Owon sends 7 digits
 
       // The input overloads: OL with the bare unit.
       sim.feed("OL\n");
       seen = ask_until(line, model, [](const Seen& s) { return s.display.overload; });
       EXPECT_TRUE(seen.display.overload);
-      EXPECT_EQ(to_display_texts(seen.display), (DisplayTexts{"+OL", "V", "DC"}));
+      EXPECT_EQ(shown_texts(seen.display), (ShownTexts{"+OL", "V", "DC"}));
 
       // The user turns the dial to AC current.
       sim.feed("CURR:AC 1 0.25\n");
@@ -232,7 +244,7 @@ TEST(ScpiSimulatorModels, TheProgramsDialogueOnTerminalAndTcp) {
       });
       EXPECT_EQ(seen.function.function, Function::kCurrentAc);
       EXPECT_FALSE(seen.display.overload);
-      EXPECT_EQ(to_display_texts(seen.display), (DisplayTexts{c.current, c.current_unit, "AC"}));
+      EXPECT_EQ(shown_texts(seen.display), (ShownTexts{c.current, c.current_unit, "AC"}));
 
       for (const Step& step : closing_steps(model)) {
         ASSERT_TRUE(run_step(line, model, step));

@@ -19,6 +19,7 @@
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "readings/reading_run.h"
+#include "readings/waiting_readings.h"
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
@@ -112,11 +113,28 @@ void follow_link() {
 }
 
 // A new reading becomes the program's current one: APP's texts and the run of readings
-// take it, and SCREENUPDATE shows and logs it.
-void take_reading(const Reading& reading) {
+// take it, and SCREENUPDATE shows and logs it. A graphic window that has newer
+// readings waiting behind this one only logs it: the last of them is drawn.
+void take_reading(const Reading& reading, bool newer_waiting) {
   store_reading(reading);
   reading_run().take(reading);
+  if (newer_waiting && APP.ROWS == 0) {
+    if (APP.LOGGING != 0) write_log_records(reading);
+    return;
+  }
   SCREENUPDATE(-1);
+}
+
+// The readings that have come wait while an error box is up: the window keeps its
+// picture behind the box, the web keeps answering with the reading before it. Once
+// the box is answered they are shown, logged and served in order, each with its own
+// arrival. A box raised by one of them (a log that cannot be written) stops the rest
+// again until it is answered.
+void take_waiting_readings(WaitingReadings& waiting) {
+  while (!follow_error_boxes() && !waiting.empty()) {
+    const Reading reading = waiting.take();
+    take_reading(reading, !waiting.empty());
+  }
 }
 
 // Every key that waits, in order: Esc ends the loop (the keys behind it stay unread),
@@ -180,12 +198,14 @@ int16_t INIT() {
 void MAIN() {
   platform::Clock& clock = platform::clock();
   reading_run().start(clock.monotonic_ms());
+  WaitingReadings waiting;
   for (;;) {
     // Every line that has come, in order, each with its own arrival: a meter faster
-    // than a pass never builds a backlog.
+    // than a pass never builds a backlog, and an error box never stops the reading.
     for (const Reading& reading : meter_link().take_readings(clock.monotonic_ms())) {
-      take_reading(reading);
+      waiting.push(reading);
     }
+    take_waiting_readings(waiting);
     follow_link();
     CHECKWEB();
     const bool esc = take_keys(clock.monotonic_ms());

@@ -325,6 +325,8 @@ void ScreenFacility::end_if_asked() {
 void ScreenFacility::process_events() {
   backend_.process_events();
   end_if_asked();
+  // A box answered while the program waits anywhere goes at once (No ends it here).
+  follow_error_boxes();
   int width = 0;
   int height = 0;
   while (backend_.take_resize(width, height)) {

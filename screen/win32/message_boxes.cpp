@@ -16,6 +16,11 @@ bool ask_yes_no_box(HWND owner, const std::string& title, const std::string& mes
                      MB_YESNO | MB_ICONQUESTION | box_style(owner)) == IDYES;
 }
 
+bool ask_yes_no_box_on_its_own(const std::string& title, const std::string& message) {
+  return MessageBoxA(nullptr, message.c_str(), title.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST) == IDYES;
+}
+
 void show_ok_box(HWND owner, const std::string& title, const std::string& message) {
   MessageBoxA(owner, message.c_str(), title.c_str(), MB_OK | MB_ICONEXCLAMATION | box_style(owner));
 }

@@ -15,6 +15,10 @@ namespace dialwise {
 // True when the user answers Yes.
 bool ask_yes_no_box(HWND owner, const std::string& title, const std::string& message);
 void show_ok_box(HWND owner, const std::string& title, const std::string& message);
+// The yes/no box of a thread that has no window of its own: owned by nobody (a box
+// owned by another thread's window would tie that thread's input to this one), kept
+// in front of the program's window.
+bool ask_yes_no_box_on_its_own(const std::string& title, const std::string& message);
 
 // The boxes of a program that has no window yet (its answers to --help, say).
 class WindowlessMessageBoxes final : public ErrorBox {

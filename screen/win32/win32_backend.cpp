@@ -55,9 +55,19 @@ std::wstring from_cp437(const std::string& cp437) {
 
 }  // namespace
 
+struct Win32Backend::Question {
+  std::string title;
+  std::string message;
+  HANDLE done = nullptr;        // set when the box has its answer
+  HANDLE thread = nullptr;
+  DWORD thread_id = 0;
+  volatile LONG answer = -1;    // -1 while up, then 1 Yes, 0 No
+};
+
 Win32Backend::Win32Backend() { register_window_class(&Win32Backend::window_procedure); }
 
 Win32Backend::~Win32Backend() {
+  end_question();
   if (window_ != nullptr) DestroyWindow(window_);
 }
 
@@ -308,6 +318,7 @@ void Win32Backend::wait_for_events(int64_t timeout_ms, std::span<const platform:
                                     : static_cast<DWORD>(std::min<int64_t>(timeout_ms, INFINITE - 1));
   HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
   DWORD count = 0;
+  if (question_ != nullptr && question_->done != nullptr) handles[count++] = question_->done;
   for (const platform::Waitable& w : also) {
     if (count == std::size(handles)) break;
     handles[count++] = reinterpret_cast<HANDLE>(w.handle);
@@ -358,6 +369,88 @@ auto Win32Backend::run_box(Box box) {
   // An end asked for while the box was up (Ctrl+Break in it) ends the program now.
   if (end_check_) end_check_();
   return answer;
+}
+
+// ---- The yes/no box that lets the loop go on: MessageBoxA on a thread of its own ----
+//
+// A thread rather than a modeless dialog: Windows' own box keeps its look, its keys and
+// its texts, and the loop needs no dialog of ours to feed with IsDialogMessage. The
+// thread touches nothing of the program's but the texts it was given, its answer and
+// the event that tells the loop.
+
+namespace {
+
+// Ctrl+Break typed into the box answers No, which ends the program as it would from
+// the window.
+LRESULT CALLBACK question_message_filter(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* message = reinterpret_cast<const MSG*>(lparam);
+  if (code >= 0 && message->message == WM_KEYDOWN &&
+      is_ctrl_break(static_cast<uint32_t>(message->wParam))) {
+    EndDialog(GetAncestor(message->hwnd, GA_ROOT), IDNO);
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+DWORD WINAPI question_thread(void* parameter) {
+  auto* question = static_cast<Win32Backend::Question*>(parameter);
+  HHOOK filter =
+      SetWindowsHookExW(WH_MSGFILTER, &question_message_filter, nullptr, GetCurrentThreadId());
+  const bool yes = ask_yes_no_box_on_its_own(question->title, question->message);
+  if (filter != nullptr) UnhookWindowsHookEx(filter);
+  InterlockedExchange(&question->answer, yes ? 1 : 0);
+  SetEvent(question->done);
+  return 0;
+}
+
+BOOL CALLBACK answer_no(HWND window, LPARAM) {
+  PostMessageW(window, WM_COMMAND, IDNO, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void Win32Backend::open_question(const std::string& title, const std::string& message) {
+  end_question();
+  auto* question = new Question{title, message};
+  question->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  question->thread = question->done == nullptr
+                         ? nullptr
+                         : CreateThread(nullptr, 0, &question_thread, question, 0, &question->thread_id);
+  if (question->thread == nullptr) {
+    // No thread to spare: the box waits for its answer here.
+    if (question->done != nullptr) CloseHandle(question->done);
+    question->answer = ask_continue(title, message) ? 1 : 0;
+    question->done = nullptr;
+  }
+  question_ = question;
+  modal_ = true;  // the box has the keyboard
+}
+
+std::optional<bool> Win32Backend::take_answer() {
+  if (question_ == nullptr) return std::nullopt;
+  const LONG answer = InterlockedCompareExchange(&question_->answer, -1, -1);
+  if (answer < 0) return std::nullopt;
+  end_question();
+  return answer == 1;
+}
+
+void Win32Backend::end_question() {
+  if (question_ == nullptr) return;
+  Question* question = question_;
+  question_ = nullptr;
+  modal_ = false;
+  if (question->thread != nullptr) {
+    // A box still up when the program ends is answered No and waited for a moment.
+    if (question->answer < 0) EnumThreadWindows(question->thread_id, &answer_no, 0);
+    if (WaitForSingleObject(question->thread, 2000) != WAIT_OBJECT_0) {
+      CloseHandle(question->thread);
+      return;  // the thread still holds the texts: they stay with it
+    }
+    CloseHandle(question->thread);
+  }
+  if (question->done != nullptr) CloseHandle(question->done);
+  delete question;
 }
 
 bool Win32Backend::ask_continue(const std::string& title, const std::string& message) {

@@ -56,8 +56,15 @@ class Win32Backend final : public Backend {
 
   bool ask_continue(const std::string& title, const std::string& message) override;
   void show_message(const std::string& title, const std::string& message) override;
+  // The yes/no box on a thread of its own, which waits in MessageBoxA while this one
+  // goes on: the loop keeps reading the meter and serving the web, and the box's end
+  // wakes the loop's wait (an event among its handles).
+  void open_question(const std::string& title, const std::string& message) override;
+  std::optional<bool> take_answer() override;
 
   HWND window() const { return window_; }
+
+  struct Question;  // the yes/no box on its thread
 
  private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
@@ -88,6 +95,8 @@ class Win32Backend final : public Backend {
   bool end_requested_ = false;    // the close button, or Ctrl+Break
   bool modal_ = false;            // a message box is up
   std::function<void()> end_check_;
+  Question* question_ = nullptr;   // the yes/no box that is up, if any
+  void end_question();
   KeyQueue keys_;
   DibPicture picture_;
   std::optional<std::string> monospace_file_;

@@ -27,6 +27,7 @@ constexpr long kMainWindowEvents = KeyPressMask | ExposureMask | StructureNotify
 X11Backend::X11Backend(XFeatures features) : features_(features) {}
 
 X11Backend::~X11Backend() {
+  question_.reset();
   if (!x_) return;
   destroy_window();
   box_font_.reset();
@@ -193,8 +194,11 @@ void X11Backend::process_events() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+    if (question_ && question_->handle(event)) continue;
     handle_event(event);
   }
+  // Ctrl+Break typed into the box ends the program as it does in the window.
+  if (question_ && question_->ctrl_break()) end_requested_ = true;
 }
 
 bool X11Backend::uses_shared_memory() const { return held_ && held_->shared(); }
@@ -297,11 +301,15 @@ BoxChoice X11Backend::run_box(const std::string& title, const std::string& messa
   XConnection& x = connect();
   struct ModalWhileUp {
     bool& modal;
-    explicit ModalWhileUp(bool& flag) : modal(flag) { modal = true; }
-    ~ModalWhileUp() { modal = false; }
+    bool before;
+    explicit ModalWhileUp(bool& flag) : modal(flag), before(flag) { modal = true; }
+    ~ModalWhileUp() { modal = before; }
   } modal_while_up(modal_);
   BoxWait wait;
-  wait.other_event = [this](XEvent& event) { handle_event(event); };
+  wait.other_event = [this](XEvent& event) {
+    if (question_ && question_->handle(event)) return;
+    handle_event(event);
+  };
   wait.on_ctrl_break = [this] { end_requested_ = true; };
   wait.end_check = end_check_;
   return run_message_box(x, title, message, kind, box_font(), window_, wait);
@@ -313,6 +321,22 @@ bool X11Backend::ask_continue(const std::string& title, const std::string& messa
 
 void X11Backend::show_message(const std::string& title, const std::string& message) {
   run_box(title, message, BoxKind::kOk);
+}
+
+void X11Backend::open_question(const std::string& title, const std::string& message) {
+  XConnection& x = connect();
+  question_.reset();
+  question_ = std::make_unique<MessageBoxWindow>(x, title, message, BoxKind::kYesNo, box_font(), window_);
+  modal_ = true;  // the box has the keyboard
+}
+
+std::optional<bool> X11Backend::take_answer() {
+  process_events();
+  if (!question_ || !question_->choice()) return std::nullopt;
+  const bool yes = *question_->choice() == BoxChoice::kYes;
+  question_.reset();
+  modal_ = false;
+  return yes;
 }
 
 }  // namespace dialwise

@@ -10,6 +10,7 @@
 // to the surface's aspect ratio; the title as bytes in WM_NAME and as UTF-8 in
 // _NET_WM_NAME; the icon; centring; the desktop size (the root window's); the bell;
 // a 15-key queue (Esc is "\x1b", keys without a character are "\0" and the scan code);
+// the yes/no box as a window whose events the program's own wait takes;
 // one report per size change made by the user; the close button (WM_DELETE_WINDOW)
 // and Ctrl+Break (Break, or Ctrl+Pause) typed into any of its windows; Expose answered
 // from the held picture, with no redraw.
@@ -38,6 +39,7 @@ union _XEvent;  // Xlib's event; Xlib's own header stays out of the program's he
 namespace dialwise {
 
 class HeldImage;
+class MessageBoxWindow;
 class WindowPainter;
 class XConnection;
 
@@ -70,6 +72,10 @@ class X11Backend final : public Backend {
 
   bool ask_continue(const std::string& title, const std::string& message) override;
   void show_message(const std::string& title, const std::string& message) override;
+  // The yes/no box as a window of its own whose events the program's wait takes: the
+  // loop goes on reading the meter and serving the web while it is up.
+  void open_question(const std::string& title, const std::string& message) override;
+  std::optional<bool> take_answer() override;
 
   // Waits until the server has done everything asked so far (for benchmarks).
   void finish();
@@ -123,6 +129,7 @@ class X11Backend final : public Backend {
   std::function<void()> end_check_;
 
   std::unique_ptr<CellFont> box_font_;
+  std::unique_ptr<MessageBoxWindow> question_;  // the yes/no box that is up, if any
   std::optional<std::string> monospace_file_;  // asked of fontconfig once
 };
 

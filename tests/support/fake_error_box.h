@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,34 @@ class FakeErrorBox final : public ErrorBox {
     titles.push_back(title);
     messages.push_back(message);
   }
+  // With stays_up, a yes/no box stays up until the test answers it with answer().
+  void open_question(const std::string& title, const std::string& message) override {
+    if (!stays_up) {
+      ErrorBox::open_question(title, message);
+      return;
+    }
+    titles.push_back(title);
+    messages.push_back(message);
+    up = true;
+  }
+  std::optional<bool> take_answer() override {
+    if (!stays_up) return ErrorBox::take_answer();
+    const std::optional<bool> given = given_;
+    given_.reset();
+    if (given) up = false;
+    return given;
+  }
+  void answer(bool yes) { given_ = yes; }
 
   std::deque<bool> answers;  // true = Yes; Yes when the script has run out
   std::function<void()> while_asking;  // runs each time a yes/no box is up
   std::vector<std::string> titles;
   std::vector<std::string> messages;
+  bool stays_up = false;
+  bool up = false;  // a yes/no box is up (with stays_up)
+
+ private:
+  std::optional<bool> given_;
 };
 
 // Installs a FakeErrorBox for the life of a scope.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/base/app_state.h"
 #include "core/identity/identity.h"
 #include "tests/support/fake_error_box.h"
@@ -39,6 +42,32 @@ TEST_F(ErrorsTest, OutsideTheTrapYesContinuesAndNoEndsTheProgram) {
   EXPECT_EQ(box.box.messages[0],
             "creating meter45_20251022_110340.log\nPermission denied\nContinue?");
   EXPECT_THROW(raise_error(kPathFileAccessError, "writing"), ProgramEnd);
+}
+
+// A box that stays up lets the caller go on; errors raised meanwhile wait their turn,
+// one box at a time, and No to any of them ends the program when it is taken.
+TEST_F(ErrorsTest, ABoxThatStaysUpLetsTheProgramGoOnAndErrorsWaitTheirTurn) {
+  box.box.stays_up = true;
+  raise_error(kPathFileAccessError, "writing the log", "No space left on device");
+  EXPECT_TRUE(error_box_up());
+  raise_error(kInvalidHandle, "selecting the font");
+  EXPECT_EQ(box.box.titles, std::vector<std::string>{"Unhandled Error #75 - meter45"});
+  EXPECT_EQ(box.box.messages[0],
+            "writing the log\nPath/File access error (No space left on device)\nContinue?");
+  EXPECT_TRUE(follow_error_boxes());  // no answer yet
+  fake.clock.ms += 5000;
+  box.box.answer(true);
+  EXPECT_TRUE(follow_error_boxes());  // the next one is up
+  EXPECT_EQ(last_error_box_ms(), fake.clock.ms);
+  ASSERT_EQ(box.box.titles.size(), 2u);
+  EXPECT_EQ(box.box.titles[1], "Unhandled Error #258 - meter45");
+  box.box.answer(true);
+  EXPECT_FALSE(follow_error_boxes());
+  EXPECT_FALSE(error_box_up());
+  raise_error(kPathFileAccessError, "writing the log");
+  box.box.answer(false);
+  EXPECT_THROW(follow_error_boxes(), ProgramEnd);
+  EXPECT_FALSE(error_box_up());
 }
 
 TEST_F(ErrorsTest, EveryNumberTheProgramRaisesHasItsText) {

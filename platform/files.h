@@ -23,6 +23,9 @@ class Files {
   // `written` tells how many of the bytes reached the file (all of them on success,
   // the part before the failure otherwise), so nothing is ever written twice.
   virtual int write(int handle, const std::string& bytes, size_t& written) = 0;
+  // The system's own words for why the last failed write failed ("No space left on
+  // device"); empty when it gave none.
+  virtual std::string last_write_failure() { return {}; }
   virtual void close(int handle) = 0;
   // The whole content of a file that the program serves as it is (its digit font for
   // the web page), at most max_bytes; nothing when it cannot be read or is larger.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/base/errors.h"
 #include "platform/posix/errno_numbers.h"
@@ -39,13 +40,19 @@ class RealFiles final : public Files {
           ::write(descriptor_of(handle), bytes.data() + written, bytes.size() - written);
       if (n < 0) {
         if (errno == EINTR) continue;
+        last_failure_ = std::strerror(errno);
         return error_number(Operation::kWriteFile, errno);
       }
-      if (n == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
+      if (n == 0) {
+        last_failure_ = std::strerror(ENOSPC);  // nothing accepted: the medium takes no more
+        return kPathFileAccessError;
+      }
       written += static_cast<size_t>(n);
     }
     return 0;
   }
+
+  std::string last_write_failure() override { return last_failure_; }
 
   void close(int handle) override {
     if (handle > 0) ::close(descriptor_of(handle));
@@ -77,6 +84,9 @@ class RealFiles final : public Files {
     if (!ok) return std::nullopt;
     return content;
   }
+
+ private:
+  std::string last_failure_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/base/errors.h"
 #include "platform/win32/error_numbers.h"
@@ -15,6 +16,20 @@
 
 namespace dialwise::platform::win32 {
 namespace {
+
+// The system's own text for an error code, on one line.
+std::string system_words(DWORD error) {
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  if (words.empty()) words = "system error " + std::to_string(error);
+  return words;
+}
 
 class WindowsFiles final : public Files {
  public:
@@ -51,11 +66,20 @@ class WindowsFiles final : public Files {
       DWORD put = 0;
       const BOOL ok = WriteFile(*file, bytes.data() + written, chunk, &put, nullptr);
       written += put;
-      if (!ok) return error_number(Operation::kWriteFile, GetLastError());
-      if (put == 0) return kPathFileAccessError;  // nothing accepted: the medium takes no more
+      if (!ok) {
+        const DWORD error = GetLastError();
+        last_failure_ = system_words(error);
+        return error_number(Operation::kWriteFile, error);
+      }
+      if (put == 0) {
+        last_failure_ = system_words(ERROR_DISK_FULL);  // nothing accepted: the medium takes no more
+        return kPathFileAccessError;
+      }
     }
     return 0;
   }
+
+  std::string last_write_failure() override { return last_failure_; }
 
   void close(int handle) override {
     if (const std::optional<HANDLE> file = files_.remove(handle)) CloseHandle(*file);
@@ -88,6 +112,7 @@ class WindowsFiles final : public Files {
 
  private:
   HandleTable<HANDLE> files_;
+  std::string last_failure_;
 };
 
 }  // namespace

@@ -17,8 +17,12 @@ int32_t csv_records_written();
 void open_reading_logs();
 
 // Appends the reading: one log line and one CSV record, both with the local date and
-// time at which the reading arrived.
+// time at which the reading arrived. A line a file refuses waits, and is completed
+// before the next; a failing file asks the user at most once a minute.
 void write_log_records(const Reading& reading);
+
+// True while logging is on and a file's last write failed (or it never opened).
+bool logs_failing();
 
 // Closes both files (the end of the program).
 void close_reading_logs();

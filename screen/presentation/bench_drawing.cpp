@@ -10,6 +10,7 @@
 #include "core/base/app_state.h"
 #include "readings/engineering.h"
 #include "screen/facility/palette.h"
+#include "screen/logs/reading_logs.h"
 #include "screen/facility/screen.h"
 #include "screen/presentation/bench_texts.h"
 #include "screen/presentation/layout.h"
@@ -147,6 +148,7 @@ std::string bench_title_suffix(int64_t now_ms) {
   std::string suffix;
   if (reading_run().stale(now_ms)) suffix += " (no data)";
   if (bench_view().held) suffix += " (hold)";
+  if (logs_failing()) suffix += " (log failing)";
   return suffix;
 }
 

@@ -32,6 +32,10 @@ std::string window_title(const Reading& r) {
   return title;
 }
 
+std::string table_title(const Reading& r) {
+  return window_title(r) + (logs_failing() ? " (log failing)" : "");
+}
+
 // Where a display is drawn: its two fonts and two positions in FNT.
 struct DisplayPlace {
   int32_t value_font;
@@ -79,8 +83,9 @@ void draw_reading(const Reading& r, int64_t now_ms) {
 
 void SCREENUPDATE(int16_t flag) {
   const Reading& current = reading_run().last();
+  const bool failing_before = logs_failing();
   if (APP.ROWS != 0) {
-    screen().title(window_title(current));
+    screen().title(table_title(current));
     table_row(current);
   } else if (!(bench_view().held && flag != 0)) {
     // Held, a new reading changes nothing on the window: only the logs take it.
@@ -90,6 +95,15 @@ void SCREENUPDATE(int16_t flag) {
     draw_reading(shown, now_ms);
   }
   if ((flag & APP.LOGGING) != 0) write_log_records(current);
+  // A log that began or stopped failing with this reading says so at once.
+  if (logs_failing() != failing_before) {
+    if (APP.ROWS != 0) {
+      screen().title(table_title(current));
+    } else {
+      screen().title(window_title(shown_reading()) +
+                     bench_title_suffix(platform::clock().monotonic_ms()));
+    }
+  }
 }
 
 }  // namespace dialwise

@@ -30,6 +30,8 @@ int FakeFiles::write(int handle, const std::string& bytes, size_t& written) {
   if (!write_results.empty()) {
     result = write_results.front();
     write_results.pop_front();
+  } else if (failing_files.count(name) != 0) {
+    result = failing_files[name];
   }
   if (it == names_.end()) return result != 0 ? result : 75;  // unknown handle
   if (result == 0) {

@@ -18,6 +18,7 @@ class FakeFiles final : public platform::Files {
   int write(int handle, const std::string& bytes, size_t& written) override;
   void close(int handle) override;
   std::optional<std::string> read_whole(const std::string& name, size_t max_bytes) override;
+  std::string last_write_failure() override { return failure_words; }
 
   // The bytes of each file by name, as written so far.
   std::map<std::string, std::string> contents;
@@ -35,6 +36,11 @@ class FakeFiles final : public platform::Files {
   // One per failing write, in order: how many of its bytes reach the file before it
   // fails (none once it is empty).
   std::deque<size_t> failed_write_takes;
+  // Every write to the file of this name fails with the error number, once
+  // write_results is empty (a disk that stays full).
+  std::map<std::string, int> failing_files;
+  // What the system says about a failed write.
+  std::string failure_words = "No space left on device";
 
  private:
   std::map<int, std::string> names_;  // by handle

@@ -1,6 +1,6 @@
 // The default error report on the real program: a reading log that cannot be made
 // brings up the box; Yes goes on without that file, No (or Esc) ends the program
-// with exit code 0.
+// with exit code 0. While the box is up the program goes on behind it.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -73,21 +73,23 @@ TEST(ErrorBox, YesGoesOnWithoutTheLogThatCouldNotBeMade) {
   // Creating the reading log fails: every name it may take is taken.
   answer_box(run, "Unhandled Error #53 - dialwise", "y", "error_box_log_53");
   const std::string fixed = "dialwise (" + sim.device() + kFixedTitleEnd;
-  ASSERT_TRUE(wait_until([&] { return run.title() == fixed + " | "; }, [] {})) << run.title();
+  // No log: the title says so from the start.
+  ASSERT_TRUE(wait_until([&] { return run.title() == fixed + " |  (log failing)"; }, [] {}))
+      << run.title();
   // The CSV file came after the log and was made as usual.
   const std::string csv = only_file_with_suffix(dir.path(), ".csv");
   ASSERT_FALSE(csv.empty());
   EXPECT_EQ(read_file(csv), kCsvHeader);
 
-  // A reading: the title shows it, then each half of the log line asks again.
+  // A reading: the title shows it and says the log is failing; the log asks again only
+  // a minute after its box, and the CSV file takes the reading.
   sim.feed("+1.2345E+0 VDC\n");
-  EXPECT_TRUE(wait_until([&] { return run.title() == fixed + " | +1.2345V"; }, [] {}))
+  EXPECT_TRUE(wait_until([&] { return run.title() == fixed + " | +1.2345V (log failing)"; }, [] {}))
       << run.title();
-  answer_box(run, "Unhandled Error #52 - dialwise", "Return", "error_box_log_write_52");
-  answer_box(run, "Unhandled Error #52 - dialwise", "y");
   EXPECT_TRUE(wait_until([&] { return read_file(csv).find(",+1.2345,V,,\r\n") != std::string::npos; },
                          [] {}))
       << read_file(csv);
+  EXPECT_EQ(run.wait_for_other_window("Unhandled Error #", std::chrono::milliseconds(1000)), 0u);
   EXPECT_NE(run.error_output().find("Unhandled Error #53 - dialwise\n"), std::string::npos);
   run.key("Escape");
   EXPECT_EQ(run.wait_exit(), 0);
@@ -103,8 +105,12 @@ TEST(ErrorBox, NoOrEscEndsTheProgramWithExitCodeZero) {
     ProgramRun run(program_in(dir.path(), sim.device()));
     answer_box(run, "Unhandled Error #53 - dialwise", key);
     EXPECT_EQ(run.wait_exit(), 0);
-    // It ended at the box: the CSV file was never made.
-    EXPECT_EQ(only_file_with_suffix(dir.path(), ".csv"), "");
+    // The program went on behind the box until it was answered: the CSV file holds
+    // its header at most, and no reading.
+    const std::string csv = only_file_with_suffix(dir.path(), ".csv");
+    if (!csv.empty()) {
+      EXPECT_EQ(read_file(csv), kCsvHeader);
+    }
   }
 }
 

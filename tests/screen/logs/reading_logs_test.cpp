@@ -32,6 +32,8 @@ constexpr char kHeader[] = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
 
 std::string spaces(size_t n) { return std::string(n, ' '); }
 
+size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
 class ReadingLogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,51 +158,100 @@ TEST_F(ReadingLogsTest, RecordsAreNumberedFromOne) {
   EXPECT_NE(csv().find("\r\n 3 ,12-13-2025"), std::string::npos);
 }
 
-TEST_F(ReadingLogsTest, ALogThatCouldNotBeCreatedAnswersEveryWriteWith52) {
-  fake.files.create_errors[kLog] = 76;
-  open_reading_logs();
-  set_reading("+1.2345", "mV", "DC", "", "", "");
-  write_log_records(reading_);
-  EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #76 - meter45",
-                                                      "Unhandled Error #52 - meter45",
-                                                      "Unhandled Error #52 - meter45"}));
-  EXPECT_NE(box.box.messages[0].find(kLog), std::string::npos);
-  EXPECT_NE(box.box.messages[0].find("Path not found"), std::string::npos);
-  EXPECT_NE(box.box.messages[1].find("Bad file name or number"), std::string::npos);
-  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+// A file that could not be created answers its writes with 52, asking again only after
+// a quiet minute since the creation's box; the other file takes every record, and the
+// title says the log is failing.
+TEST_F(ReadingLogsTest, AFileThatCouldNotBeCreatedAsks52OnceAMinute) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int create_error;
+    const char* create_text;
+  };
+  const Case cases[] = {
+      {"the log in a missing directory", kLog, 76, "Path not found"},
+      {"the CSV file without access", kCsv, 70, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_program_state();
+    APP.LOGGING = -1;
+    fake.files.contents.clear();
+    fake.files.create_errors = {{c.file, c.create_error}};
+    box.box.titles.clear();
+    box.box.messages.clear();
+    open_reading_logs();
+    set_reading("+1.2345", "mV", "DC", "", "", "");
+    const std::string first = "Unhandled Error #" + std::to_string(c.create_error) + " - meter45";
+    const std::string bad = "Unhandled Error #52 - meter45";
+    for (int i = 0; i < 20; ++i) {  // a second of readings
+      write_log_records(reading_);
+      fake.clock.ms += 50;
+    }
+    EXPECT_EQ(error_titles(), std::vector<std::string>{first});
+    EXPECT_NE(box.box.messages[0].find(c.file), std::string::npos);
+    EXPECT_NE(box.box.messages[0].find(c.create_text), std::string::npos);
+    EXPECT_TRUE(logs_failing());
+    fake.clock.ms += 59 * 1000;  // a minute after the box
+    write_log_records(reading_);
+    write_log_records(reading_);
+    EXPECT_EQ(error_titles(), (std::vector<std::string>{first, bad}));
+    EXPECT_NE(box.box.messages[1].find("Bad file name or number"), std::string::npos);
+    EXPECT_EQ(csv_records_written(), 22);
+    const bool log_failed = std::string(c.file) == kLog;
+    EXPECT_EQ(lines(log()), log_failed ? 0u : 22u);
+    EXPECT_EQ(lines(csv()), log_failed ? 23u : 0u);  // the header and every record
+    close_reading_logs();
+  }
 }
 
-TEST_F(ReadingLogsTest, ACsvFileThatCouldNotBeCreatedAnswersItsHeaderAndRecordsWith52) {
-  fake.files.create_errors[kCsv] = 70;
+// A line the file refused waits whole and goes before the next one: no reading is
+// skipped, both files end with the same records, and the title mark goes with the
+// first write that succeeds.
+TEST_F(ReadingLogsTest, AFailedWriteKeepsItsLineForTheNextWrite) {
   open_reading_logs();
   set_reading("+1.2345", "mV", "DC", "", "", "");
-  write_log_records(reading_);
-  write_log_records(reading_);
-  EXPECT_EQ(error_titles(), (std::vector<std::string>{
-                                "Unhandled Error #70 - meter45", "Unhandled Error #52 - meter45",
-                                "Unhandled Error #52 - meter45", "Unhandled Error #52 - meter45"}));
-  EXPECT_NE(box.box.messages[0].find(kCsv), std::string::npos);
-  EXPECT_EQ(csv_records_written(), 2);
-  EXPECT_EQ(log().size(), 2 * 58u);
-}
-
-TEST_F(ReadingLogsTest, AFailedWriteSkipsItsPieceAndTheCounterStillAdvances) {
-  open_reading_logs();
-  set_reading("+1.2345", "mV", "DC", "", "", "");
-  // The first log line fails as a whole, then its second half goes alone; the second
-  // reading's record fails.
+  // The first log line fails; then, after the log's two lines, the second record.
   fake.files.write_results = {75, 0, 0, 0, 70};
   write_log_records(reading_);
+  EXPECT_TRUE(logs_failing());
   write_log_records(reading_);
-  EXPECT_EQ(error_titles(), (std::vector<std::string>{"Unhandled Error #75 - meter45",
-                                                      "Unhandled Error #70 - meter45"}));
-  EXPECT_NE(box.box.messages[0].find("Path/File access error"), std::string::npos);
-  const std::string values = "+1.2345 mV" + spaces(6 + 3) + spaces(16) + "\r\n";
-  EXPECT_EQ(log(), values + "12-13-2025 15:45:02  " + values);
-  EXPECT_EQ(csv_records_written(), 2);
+  EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
+  EXPECT_NE(box.box.messages[0].find("Path/File access error (No space left on device)"),
+            std::string::npos);
+  EXPECT_TRUE(logs_failing());  // the CSV file refused record 2
+  const std::string line = "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + spaces(16) + "\r\n";
+  EXPECT_EQ(log(), line + line);
   EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
   write_log_records(reading_);
-  EXPECT_NE(csv().find(" 3 ,12-13-2025"), std::string::npos);
+  EXPECT_FALSE(logs_failing());
+  EXPECT_EQ(log(), line + line + line);
+  EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n" +
+                       " 2 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n" +
+                       " 3 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+}
+
+// A disk that stays full for three minutes of readings: one box when it fills, then
+// one a minute; every reading is in both files once the disk is freed, in order.
+TEST_F(ReadingLogsTest, AFullDiskAsksOnceAMinuteAndLosesNothing) {
+  open_reading_logs();
+  fake.files.failing_files = {{kLog, 75}, {kCsv, 75}};
+  const int readings = 3 * 60 * 20;
+  for (int i = 1; i <= readings; ++i) {
+    set_reading("+" + std::to_string(i), "V", "", "", "", "");
+    write_log_records(reading_);
+    fake.clock.ms += 50;
+  }
+  EXPECT_EQ(error_titles().size(), 3u);  // at 0 s, 60 s and 120 s
+  EXPECT_TRUE(logs_failing());
+  fake.files.failing_files.clear();
+  set_reading("+" + std::to_string(readings + 1), "V", "", "", "", "");
+  write_log_records(reading_);
+  EXPECT_FALSE(logs_failing());
+  EXPECT_EQ(lines(log()), static_cast<size_t>(readings + 1));
+  EXPECT_EQ(lines(csv()), static_cast<size_t>(readings + 2));  // and the header
+  EXPECT_EQ(log().find("+1 "), 21u);
+  EXPECT_NE(csv().find("\r\n 3601 ,12-13-2025,15:48:02,+3601,V,,\r\n"), std::string::npos);
 }
 
 TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
@@ -251,38 +302,29 @@ TEST_F(ReadingLogsTest, WhenEveryNameIsTakenCreatingFailsWith53) {
             std::string::npos);
 }
 
-// The log line goes in one write; when the disk fills in its middle, only what did not
-// reach the file is written on the retry, whatever the user did meanwhile.
-TEST_F(ReadingLogsTest, ALineThatFilledTheDiskHalfwayNeverGetsAByteTwice) {
+// The log line goes in one write; when the disk fills in its middle, the next write
+// completes that line before anything else, whatever the user did meanwhile: the
+// line is in the file once, whole.
+TEST_F(ReadingLogsTest, ALineThatFilledTheDiskHalfwayIsCompletedOnce) {
   const std::string start = "12-13-2025 15:45:02  ";
   const std::string values = "+1.2345 mV" + spaces(6 + 3) + spaces(16) + "\r\n";
   const std::string line = start + values;
-  struct Case {
-    size_t taken;          // bytes of the line that reached the file before it filled up
-    std::string expected;  // the log after the retry
-  };
-  // The first half's rest is skipped (the design's two writes); the second half is
-  // completed from where it stopped.
-  const Case cases[] = {
-      {0, values},
-      {10, line.substr(0, 10) + values},
-      {start.size(), line},
-      {30, line},
-      {line.size() - 1, line},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.taken);
+  for (const size_t taken : {size_t{0}, size_t{10}, start.size(), size_t{30}, line.size() - 1}) {
+    SCOPED_TRACE(taken);
     reset_program_state();
     fake.files.contents.clear();
     box.box.titles.clear();
     open_reading_logs();
     set_reading("+1.2345", "mV", "DC", "", "", "");
     fake.files.write_results = {75};
-    fake.files.failed_write_takes = {c.taken};
+    fake.files.failed_write_takes = {taken};
     write_log_records(reading_);
-    EXPECT_EQ(log(), c.expected);
+    EXPECT_EQ(log(), line.substr(0, taken));
     EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
-    EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
+    write_log_records(reading_);
+    EXPECT_EQ(log(), line + line);
+    EXPECT_EQ(csv(), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n" +
+                         " 2 ,12-13-2025,15:45:02,+1.2345,mV,,\r\n");
     close_reading_logs();
   }
 }
@@ -365,20 +407,25 @@ TEST_F(RealReadingLogsTest, TheLogsOfAMonitorStartedInTheSameSecondAreKept) {
 
 #ifndef _WIN32
 // A real disk that fills in the middle of a log line (a file-size limit) and is freed
-// while the error box is up: the file holds the line once, whole.
+// while the error box is up: the next reading's write completes the line, and both
+// files hold both readings once, whole. The box names the system's reason.
 TEST_F(RealReadingLogsTest, ADiskFreedWhileTheBoxIsUpGetsTheLineOnce) {
   open_reading_logs();
   set_reading("+1.2345", "mV", "DC", "+0.0000", "Hz", "");
   const std::string line =
       "12-13-2025 15:45:02  +1.2345 mV" + spaces(6 + 3) + "+0.0000 Hz" + spaces(6) + "\r\n";
+  const std::string record = ",12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n";
   {
     testing::FileSizeLimit disk(30);  // room for 30 bytes of the line
     box.box.while_asking = [&] { disk.raise_to(RLIM_INFINITY); };
     write_log_records(reading_);
   }
   EXPECT_EQ(error_titles(), std::vector<std::string>{"Unhandled Error #75 - meter45"});
-  EXPECT_EQ(read(kLog), line);
-  EXPECT_EQ(read(kCsv), std::string(kHeader) + " 1 ,12-13-2025,15:45:02,+1.2345,mV,+0.0000,Hz\r\n");
+  EXPECT_NE(box.box.messages[0].find("Path/File access error (File too large)"), std::string::npos);
+  EXPECT_EQ(read(kLog), line.substr(0, 30));
+  write_log_records(reading_);
+  EXPECT_EQ(read(kLog), line + line);
+  EXPECT_EQ(read(kCsv), std::string(kHeader) + " 1 " + record + " 2 " + record);
 }
 #endif
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/meter_sim.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/program_run.h"
 
 namespace dialwise::testing {
@@ -453,36 +454,6 @@ TEST(ReadingLogs, AKilledProgramLeavesWholeLines) {
 
 // --- A full disk ----------------------------------------------------------------------
 
-// A small tmpfs mounted for the life of a test (we run as root in the test image).
-class SmallFilesystem {
- public:
-  SmallFilesystem(const std::string& path, const std::string& options) : path_(path) {
-    std::filesystem::create_directories(path_);
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-      error_ = std::strerror(errno);
-    } else {
-      mounted_ = true;
-    }
-  }
-  ~SmallFilesystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
-  // Writes a file until the filesystem takes no more.
-  void fill() {
-    std::ofstream out(path_ + "/filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (out.write(block.data(), block.size())) out.flush();
-  }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string error_;
-};
-
 // The error numbers of the boxes the program showed, from its standard error.
 std::vector<int> box_numbers(const std::string& error_output) {
   std::vector<int> numbers;
@@ -494,18 +465,19 @@ std::vector<int> box_numbers(const std::string& error_output) {
   return numbers;
 }
 
-TEST(ReadingLogs, OnAFullDiskEachFailureAsksAndYesGoesOn) {
+// A full disk asks once (a failing log asks again only after a minute); the readings
+// go on to the table and the title says the log is failing.
+TEST(ReadingLogs, OnAFullDiskTheBoxComesOnceAndTheReadingsGoOn) {
   struct Case {
     const char* what;
     const char* mount_options;
     bool fill;
-    std::vector<int> at_start;     // creating the log, the CSV file, writing the header
-    std::vector<int> per_reading;  // the two halves of the log line, the CSV record
+    std::vector<int> boxes;  // creating the log, the CSV file, writing the header
   };
   const Case cases[] = {
-      {"no room for data: every write fails", "size=64k", true, {75}, {75, 75, 75}},
+      {"no room for data: every write fails", "size=64k", true, {75}},
       {"no room for files: creating fails, every write after it too", "size=64k,nr_inodes=1",
-       false, {53, 53, 52}, {52, 52, 52}},
+       false, {53, 53}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -551,12 +523,14 @@ TEST(ReadingLogs, OnAFullDiskEachFailureAsksAndYesGoesOn) {
     sim.feed("-2.5000E+0 VDC, +50.000E+0 FREQ\n");
     ASSERT_TRUE(answer_boxes_until_title(" | -2.5000V / +50.000Hz"));
 
-    std::vector<int> expected = c.at_start;
-    for (int reading = 0; reading < 2; ++reading) {
-      expected.insert(expected.end(), c.per_reading.begin(), c.per_reading.end());
+    EXPECT_EQ(box_numbers(run.error_output()), c.boxes);
+    EXPECT_EQ(answered, static_cast<int>(c.boxes.size()));
+    EXPECT_TRUE(run.title().ends_with(" (log failing)")) << run.title();
+    if (c.fill) {
+      EXPECT_NE(run.error_output().find("Path/File access error (No space left on device)"),
+                std::string::npos)
+          << run.error_output();
     }
-    EXPECT_EQ(box_numbers(run.error_output()), expected);
-    EXPECT_EQ(answered, static_cast<int>(expected.size()));
 
     // Still alive and listening to its keys.
     EXPECT_TRUE(run.running());

@@ -5,6 +5,7 @@
 // the rest of the program's state.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ class ReadingRun {
   // A reading arrived (at its own arrival time). Only its primary display makes the
   // statistics and the trend.
   void take(const Reading& reading);
+  // A reading came that waits to be taken (behind an error box): the meter is not
+  // silent, so what is on show does not turn stale meanwhile.
+  void hear(int64_t arrived_ms) { silence_from_ms_ = std::max(silence_from_ms_, arrived_ms); }
   // Statistics and trend start again (the user's reset).
   void reset();
   // The trend band's width in pixel columns: every span keeps at most that many slots.

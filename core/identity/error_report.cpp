@@ -30,6 +30,17 @@ const StateReset g_reset([] {
   g_last_box_ms.reset();
 });
 
+// A box that ends the program while it opens (the window closed meanwhile) leaves no
+// question behind.
+void open_first_question() {
+  try {
+    g_box->open_question(g_questions.front().title, g_questions.front().message);
+  } catch (...) {
+    g_questions.clear();
+    throw;
+  }
+}
+
 void note_box_moment() {
   if (platform::Clock* clock = platform::installed_services().clock) g_last_box_ms = clock->monotonic_ms();
 }
@@ -74,7 +85,7 @@ void raise_error(int number, const std::string& step, const std::string& reason)
   g_questions.push_back({title, message});
   if (g_questions.size() > 1) return;  // waits behind the box that is up
   note_box_moment();
-  g_box->open_question(title, message);
+  open_first_question();
   follow_error_boxes();
 }
 
@@ -88,7 +99,7 @@ bool follow_error_boxes() {
       g_questions.clear();
       throw ProgramEnd{};
     }
-    if (!g_questions.empty()) g_box->open_question(g_questions.front().title, g_questions.front().message);
+    if (!g_questions.empty()) open_first_question();
   }
   return false;
 }

@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <iterator>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,7 +71,10 @@ TEST_F(ReadingLogsEndTest, StoppedAfterAnyWriteBothFilesHoldWholeLines) {
 
 // The real files when no byte fits any more: every write fails with 75 and the program
 // goes on (Yes); the record counter still advances.
-TEST_F(ReadingLogsEndTest, OnARealFullDiskEveryWriteAsksWith75) {
+// A real disk with no room: the first failed write asks (the CSV header), naming the
+// system's reason; the next ones, within the minute, do not. Nothing is lost: what the
+// files refused waits, and goes in whole once there is room (here at the end).
+TEST_F(ReadingLogsEndTest, OnARealFullDiskTheFirstWriteAsksAndNothingIsLost) {
   fake.use_files(&platform::posix::posix_files());
   char pattern[] = "/tmp/dialwise_full_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -83,20 +89,25 @@ TEST_F(ReadingLogsEndTest, OnARealFullDiskEveryWriteAsksWith75) {
     reading("+1.2345", "mV", "+50.000", "Hz");
     write_log_records(g_reading);
     write_log_records(g_reading);
+    EXPECT_TRUE(logs_failing());
   }
   close_reading_logs();
+  auto read = [&](const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string log = read(kLog);
+  const std::string csv = read(kCsv);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 
-  // The header, then per reading the two halves of the log line and the record.
-  EXPECT_EQ(box.box.titles, std::vector<std::string>(7, "Unhandled Error #75 - meter45"));
-  ASSERT_EQ(box.box.messages.size(), 7u);
-  EXPECT_EQ(box.box.messages[0],
-            std::string("Writing the CSV file ") + kCsv + "\nPath/File access error\nContinue?");
-  EXPECT_NE(box.box.messages[1].find(kLog), std::string::npos);
-  EXPECT_NE(box.box.messages[2].find(kLog), std::string::npos);
-  EXPECT_NE(box.box.messages[3].find(kCsv), std::string::npos);
+  EXPECT_EQ(box.box.titles, std::vector<std::string>{"Unhandled Error #75 - meter45"});
+  ASSERT_EQ(box.box.messages.size(), 1u);
+  EXPECT_EQ(box.box.messages[0], std::string("Writing the CSV file ") + kCsv +
+                                     "\nPath/File access error (File too large)\nContinue?");
   EXPECT_EQ(csv_records_written(), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // the header and two records
 }
 
 }  // namespace

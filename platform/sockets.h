@@ -18,6 +18,9 @@ class Sockets {
   virtual ~Sockets() = default;
   // A non-blocking listener on all local addresses; 0 on any failure.
   virtual int open_listener(int port) = 0;
+  // The system's own words for why the last open_listener failed ("Address already in
+  // use"); empty when it gave none.
+  virtual std::string last_listener_failure() { return {}; }
   // One pending connection, non-blocking; 0 when none is pending.
   virtual int accept(int listener) = 0;
   // Every byte that has arrived and not been read yet (up to kMaxRequestBytes),

@@ -6,12 +6,14 @@
 #include "web/web_server.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
+#include "core/base/title_marks.h"
 #include "core/identity/identity.h"
 #include "platform/services.h"
 #include "web/http_response.h"
@@ -42,12 +44,33 @@ std::vector<Connection> g_connections;  // oldest first
 std::optional<std::string> g_digit_font;
 bool g_more_waiting = false;    // the last pass stopped at its limit of answers
 int64_t g_listener_tried_ms = 0;  // when the last failed open of the listener was
+bool g_failure_told = false;      // standard error heard why the listener failed
 const StateReset g_reset([] {
   g_connections.clear();
   g_digit_font.reset();
   g_more_waiting = false;
   g_listener_tried_ms = 0;
+  g_failure_told = false;
 });
+
+// A listener that cannot open is tried again every pass it is due; the user hears why
+// once on standard error, and the title says so until it opens.
+void open_listener() {
+  platform::Sockets& net = platform::sockets();
+  APP.WEBHOST = static_cast<int16_t>(net.open_listener(APP.WEBPORT));
+  g_listener_tried_ms = platform::clock().monotonic_ms();
+  if (APP.WEBHOST != 0) {
+    title_marks().web_failure.clear();
+    return;
+  }
+  std::string why = net.last_listener_failure();
+  if (why.empty()) why = "cannot listen";
+  title_marks().web_failure = why;
+  if (g_failure_told) return;
+  g_failure_told = true;
+  std::fprintf(stderr, "%s: no web server on port %d: %s\n", APPNAME().c_str(),
+               static_cast<int>(APP.WEBPORT), why.c_str());
+}
 
 const std::string& digit_font() {
   if (!g_digit_font) {
@@ -58,6 +81,19 @@ const std::string& digit_font() {
 
 // What a request gets. An empty one the 404 and anything not for one of our own
 // paths the reading page, exactly as ever.
+std::string answer_to(const std::string& request, int64_t now_ms);
+
+// HEAD gets GET's head without the body; a method the server does not serve, 405.
+std::string answer_with_method(const std::string& request, int64_t now_ms) {
+  if (request.empty()) return HTTPRESPONSE("", "text/html");
+  switch (choose_route(request).method) {
+    case Method::get: return answer_to(request, now_ms);
+    case Method::head: return head_of(answer_to(request, now_ms));
+    case Method::other: return http_method_not_allowed();
+  }
+  return answer_to(request, now_ms);
+}
+
 std::string answer_to(const std::string& request, int64_t now_ms) {
   if (request.empty()) return HTTPRESPONSE("", "text/html");
   const RouteChoice choice = choose_route(request);
@@ -100,7 +136,7 @@ bool send_more(Connection& c, int64_t now_ms) {
 }
 
 void answer(Connection& c, int64_t now_ms) {
-  c.answer = answer_to(c.request, now_ms);
+  c.answer = answer_with_method(c.request, now_ms);
   c.answered = true;
   c.answered_ms = now_ms;
 }
@@ -136,10 +172,7 @@ int16_t CHECKWEB() {
   if (APP.WEBHOST == 0) {
     // A failed open gives 0 and is simply tried again on the next pass; a port held
     // by another program frees up by itself sooner or later.
-    if (APP.WEBPORT > 0) {
-      APP.WEBHOST = static_cast<int16_t>(platform::sockets().open_listener(APP.WEBPORT));
-      g_listener_tried_ms = platform::clock().monotonic_ms();
-    }
+    if (APP.WEBPORT > 0) open_listener();
     return kFalse;  // the call that opens the listener serves nothing
   }
 

@@ -12,6 +12,7 @@
 #include "core/app/find_meter.h"
 #include "core/base/app_state.h"
 #include "core/base/rounding.h"
+#include "core/base/title_marks.h"
 #include "core/identity/error_report.h"
 #include "core/identity/identity.h"
 #include "core/app/bench_keys.h"
@@ -60,13 +61,21 @@ void settle_working_directory() {
   if (error != 0) raise_error(error, "changing to the directory " + directory);
 }
 
-void show_meter_not_found() {
+// Where the failure screen says why: row 9 from column 3, at most 53 characters.
+constexpr int kWhyRow = 9;
+constexpr int kWhyColumn = 3;
+constexpr size_t kWhyWidth = 53;
+
+void show_meter_not_found(const std::string& why) {
   screen().color(kYellow, kRed);
   screen().clear();
   screen().locate(5, 15, false);
   screen().print("Fluke Not Found on " + APP.PORT + " !", true);
   screen().locate(7, 12, false);
   screen().print("Please check port and try again", true);
+  screen().locate(kWhyRow, kWhyColumn, false);
+  // No line break: the text stays on its row.
+  screen().print(("Why: " + why).substr(0, kWhyWidth), false);
   screen().beep();
   screen().wait_key();
 }
@@ -179,8 +188,8 @@ int16_t INIT() {
   if (APP.PORT.empty()) {
     // --find: the first candidate port where a Fluke answers becomes APP.PORT.
     if (find_meter(progress) == 0) return kFalse;
-  } else if (connect_on(APP.PORT, progress) == 0) {
-    show_meter_not_found();
+  } else if (std::string why; connect_on_named(APP.PORT, progress, why) == 0) {
+    show_meter_not_found(why);
     return kFalse;
   }
 
@@ -204,10 +213,13 @@ void MAIN() {
     // than a pass never builds a backlog, and an error box never stops the reading.
     for (const Reading& reading : meter_link().take_readings(clock.monotonic_ms())) {
       waiting.push(reading);
+      reading_run().hear(reading.arrived_ms);
     }
     take_waiting_readings(waiting);
     follow_link();
+    const std::string marks = title_marks_text();
     CHECKWEB();
+    if (title_marks_text() != marks) refresh_title();
     const bool esc = take_keys(clock.monotonic_ms());
     // Asked on every pass, so each resize is reported once; table mode drops it.
     if (screen().resized() && APP.ROWS == 0) RESIZE();

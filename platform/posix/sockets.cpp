@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "platform/posix/handles.h"
 
@@ -32,25 +34,38 @@ int socket_handle(int fd) {
 class RealSockets final : public Sockets {
  public:
   int open_listener(int port) override {
-    if (port < 1 || port > 65535) return 0;
+    if (port < 1 || port > 65535) {
+      listener_failure_ = std::strerror(EINVAL);
+      return 0;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
+    if (fd < 0) {
+      listener_failure_ = std::strerror(errno);
+      return 0;
+    }
+    // Address reuse lets a program started again within a minute of a served request
+    // listen on its port while the last connections linger in TIME_WAIT. A port that
+    // another program listens on still fails here (Linux never shares a listener's
+    // port this way), and the main loop tries again later.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    // No address reuse: a port that another program holds must fail here, and the
-    // main loop simply tries again on its next pass.
     const bool listening =
         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ::listen(fd, SOMAXCONN) == 0 && set_non_blocking(fd);
     if (!listening) {
+      listener_failure_ = std::strerror(errno);
       ::close(fd);
       return 0;
     }
     return socket_handle(fd);
   }
+
+  std::string last_listener_failure() override { return listener_failure_; }
 
   int accept(int listener) override {
     const int listener_fd = descriptor_of(listener);
@@ -151,6 +166,7 @@ class RealSockets final : public Sockets {
   }
 
  private:
+  std::string listener_failure_;
   static bool set_non_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;

@@ -59,4 +59,17 @@ int error_number(Operation operation, uint32_t last_error) {
   return column(kOther, operation);
 }
 
+std::string system_words(uint32_t error) {
+  char text[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, error, 0, text, sizeof text, nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  if (words.empty()) words = "system error " + std::to_string(error);
+  return words;
+}
+
 }  // namespace dialwise::platform::win32

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dialwise::platform::win32 {
 
@@ -15,5 +16,9 @@ enum class Operation {
 };
 
 int error_number(Operation operation, uint32_t last_error);
+
+// The system's own text for an error code (GetLastError's or WSAGetLastError's), on
+// one line and without its full stop: "There is not enough space on the disk".
+std::string system_words(uint32_t error);
 
 }  // namespace dialwise::platform::win32

@@ -17,20 +17,6 @@
 namespace dialwise::platform::win32 {
 namespace {
 
-// The system's own text for an error code, on one line.
-std::string system_words(DWORD error) {
-  char text[512] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, error, 0, text, sizeof text, nullptr);
-  std::string words(text, length);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
-                            words.back() == '.')) {
-    words.pop_back();
-  }
-  if (words.empty()) words = "system error " + std::to_string(error);
-  return words;
-}
-
 class WindowsFiles final : public Files {
  public:
   int create(const std::string& name, int& handle) override {

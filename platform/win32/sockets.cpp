@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
+#include "platform/win32/error_numbers.h"
 #include "platform/win32/handle_table.h"
 
 namespace dialwise::platform::win32 {
@@ -21,25 +23,37 @@ bool set_non_blocking(SOCKET s) {
 class WinsockSockets final : public Sockets {
  public:
   int open_listener(int port) override {
-    if (port < 1 || port > 65535) return 0;
+    if (port < 1 || port > 65535) {
+      listener_failure_ = system_words(WSAEINVAL);
+      return 0;
+    }
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return 0;
+    if (s == INVALID_SOCKET) {
+      listener_failure_ = system_words(WSAGetLastError());
+      return 0;
+    }
+    // Exclusive use: no other program may bind the port while it listens, as Windows
+    // does not guarantee for a plain socket. A port that another program holds fails
+    // here, and the main loop tries again later.
+    const BOOL on = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<u_short>(port));
-    // No socket option: a port that another program holds must fail here, and the
-    // main loop simply tries again on its next pass.
     const bool listening =
         ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ::listen(s, SOMAXCONN) == 0 && set_non_blocking(s);
     if (!listening) {
+      listener_failure_ = system_words(WSAGetLastError());
       ::closesocket(s);
       return 0;
     }
     return handle_for(s);
   }
+
+  std::string last_listener_failure() override { return listener_failure_; }
 
   int accept(int listener) override {
     const std::optional<SOCKET> listening = sockets_.find(listener);
@@ -147,6 +161,7 @@ class WinsockSockets final : public Sockets {
   }
 
  private:
+  std::string listener_failure_;
   // The handle of a fresh socket, or 0 (socket closed) when no number is free.
   int handle_for(SOCKET s) {
     const int handle = sockets_.add(s);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/base/app_state.h"
+#include "core/base/title_marks.h"
 #include "readings/engineering.h"
 #include "screen/facility/palette.h"
 #include "screen/logs/reading_logs.h"
@@ -29,7 +30,8 @@ constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
 void draw_statistics_line(Screen& s, const BenchView& v) {
   const BenchBands& b = v.bands;
   s.color(kGreen, kBlack);
-  const std::string line = statistics_line(reading_run().statistics(), reading_run().unit());
+  const std::string line =
+      v.held ? v.held_statistics : statistics_line(reading_run().statistics(), reading_run().unit());
   s.draw_text(b.label_size / 2, b.stats_top + (b.stats_height - b.label_size) / 2, line);
 }
 
@@ -148,6 +150,7 @@ std::string bench_title_suffix(int64_t now_ms) {
   std::string suffix;
   if (reading_run().stale(now_ms)) suffix += " (no data)";
   if (bench_view().held) suffix += " (hold)";
+  suffix += title_marks_text();
   if (logs_failing()) suffix += " (log failing)";
   return suffix;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/app_state.h"
+#include "core/base/title_marks.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
 #include "screen/logs/reading_logs.h"
@@ -33,7 +34,7 @@ std::string window_title(const Reading& r) {
 }
 
 std::string table_title(const Reading& r) {
-  return window_title(r) + (logs_failing() ? " (log failing)" : "");
+  return window_title(r) + title_marks_text() + (logs_failing() ? " (log failing)" : "");
 }
 
 // Where a display is drawn: its two fonts and two positions in FNT.
@@ -65,6 +66,18 @@ void draw_display(const DisplayPlace& at, const DisplayReading& display) {
   s.draw_text(at.unit_x, at.unit_y + s.font_height(at.unit_font), display.mode);
 }
 
+// A meter that has sent nothing since the start: "no data" in the middle of the
+// digits' room, in their green, which is dimmed while the reading is stale.
+void draw_no_data() {
+  Screen& s = screen();
+  if (FNT.UNIT1FONT == 0) return;  // no font to say it in
+  constexpr char kNoData[] = "no data";
+  s.select_font(FNT.UNIT1FONT);
+  const int x = (s.width() - s.text_width(kNoData)) / 2;
+  const int y = (bench_view().bands.digits_height - s.font_height(FNT.UNIT1FONT)) / 2;
+  s.draw_text(x, y, kNoData);
+}
+
 void draw_reading(const Reading& r, int64_t now_ms) {
   // A trend band that would be drawn as it is stays: only what is above it is new.
   const bool band_kept = trend_band_kept(now_ms);
@@ -75,6 +88,7 @@ void draw_reading(const Reading& r, int64_t now_ms) {
   }
   draw_display(primary_place(), r.primary);
   draw_display(secondary_place(), r.secondary);
+  if (reading_run().readings() == 0 && reading_run().stale(now_ms)) draw_no_data();
   draw_bench_extras(now_ms, band_kept);
   screen().present();
 }
@@ -96,13 +110,15 @@ void SCREENUPDATE(int16_t flag) {
   }
   if ((flag & APP.LOGGING) != 0) write_log_records(current);
   // A log that began or stopped failing with this reading says so at once.
-  if (logs_failing() != failing_before) {
-    if (APP.ROWS != 0) {
-      screen().title(table_title(current));
-    } else {
-      screen().title(window_title(shown_reading()) +
-                     bench_title_suffix(platform::clock().monotonic_ms()));
-    }
+  if (logs_failing() != failing_before) refresh_title();
+}
+
+void refresh_title() {
+  if (APP.ROWS != 0) {
+    screen().title(table_title(reading_run().last()));
+  } else {
+    screen().title(window_title(shown_reading()) +
+                   bench_title_suffix(platform::clock().monotonic_ms()));
   }
 }
 

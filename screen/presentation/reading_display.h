@@ -10,4 +10,8 @@ namespace dialwise {
 // Log records are written only when flag and APP.LOGGING are both true.
 void SCREENUPDATE(int16_t flag);
 
+// Sets the window title anew from the shown reading and the marks after it, without
+// drawing (a mark changed between readings).
+void refresh_title();
+
 }  // namespace dialwise

@@ -26,6 +26,7 @@ class FakeSockets final : public platform::Sockets {
   };
 
   int open_listener(int port) override;
+  std::string last_listener_failure() override { return listener_failure; }
   int accept(int listener) override;
   std::string read_available(int connection) override;
   void write_all(int connection, const std::string& bytes) override;
@@ -42,6 +43,7 @@ class FakeSockets final : public platform::Sockets {
 
   // Results of the coming listener opens (0 = failure); once used up, opens succeed.
   std::deque<int> open_results;
+  std::string listener_failure = "Address already in use";  // why a failed open failed
   std::vector<int> opened_ports;            // every open attempt, in order
   std::map<int, Connection> connections;    // by handle
   std::vector<int> closed;                  // handles in the order they were closed

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/app_state.h"
+#include "core/base/title_marks.h"
 #include "core/base/program_state.h"
 #include "core/identity/identity.h"
 #include "tests/support/reading.h"
@@ -85,13 +86,20 @@ TEST_F(WebServerTest, FirstCallOpensTheListenerAndServesNothing) {
   EXPECT_EQ(net().connections[client].written, page_response());
 }
 
-TEST_F(WebServerTest, FailedOpenIsRetriedOnEveryCallWithoutAWord) {
+// A failed open is tried again on every call; the user hears why once on standard
+// error (no box), and the title's mark says so until the listener opens.
+TEST_F(WebServerTest, FailedOpenIsRetriedToldOnceAndMarkedInTheTitle) {
+  fake.process.exe = "/opt/meters/meter45";
   APP.WEBPORT = 8080;
   net().open_results = {0, 0, 0};
+  ::testing::internal::CaptureStderr();
   for (int pass = 0; pass < 3; ++pass) {
     EXPECT_EQ(CHECKWEB(), 0);
     EXPECT_EQ(APP.WEBHOST, 0);
+    EXPECT_EQ(title_marks_text(), " (no web: Address already in use)");
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "meter45: no web server on port 8080: Address already in use\n");
   EXPECT_EQ(net().calls, (Calls{"open 8080", "open 8080", "open 8080"}));
   EXPECT_TRUE(errors_.box.messages.empty());
 
@@ -99,6 +107,7 @@ TEST_F(WebServerTest, FailedOpenIsRetriedOnEveryCallWithoutAWord) {
   EXPECT_EQ(CHECKWEB(), 0);
   const int listener = APP.WEBHOST;
   EXPECT_NE(listener, 0);
+  EXPECT_EQ(title_marks_text(), "");
   net().calls.clear();
   EXPECT_EQ(CHECKWEB(), 0);
   EXPECT_EQ(net().calls, (Calls{"accept " + std::to_string(listener)}));
@@ -174,11 +183,9 @@ TEST_F(WebServerTest, AClientThatLeavesSilentlyIsAnsweredAtOnce) {
 TEST_F(WebServerTest, AnyRequestWithContentGetsThePage) {
   const char* requests[] = {
       "GET / HTTP/1.1\r\nHost: bench\r\n\r\n",
-      "HEAD / HTTP/1.1\r\n\r\n",
-      "POST /reading HTTP/1.0\r\nContent-Length: 0\r\n\r\n",
       "GET /set?range=auto HTTP/1.1\r\n\r\n",  // a query is no command: still the page
       "GET /reading.json HTTP/1.1",                 // no line end by the deadline: the page
-      "POST /metrics HTTP/1.1\r\n\r\n",
+      "POST /metrics",                              // no request line: the page
       "hello meter",
       "\x01\xff",
   };
@@ -188,6 +195,36 @@ TEST_F(WebServerTest, AnyRequestWithContentGetsThePage) {
     serve_until_answered(client);
     EXPECT_EQ(net().connections[client].written, page_response()) << request;
     EXPECT_TRUE(net().connections[client].closed) << request;
+  }
+}
+
+// HEAD gets exactly the head GET gets, and no body; any other method 405 with the
+// methods that are served.
+TEST_F(WebServerTest, HeadGetsGetsHeadAndOtherMethodsGet405) {
+  const std::string k405 =
+      "HTTP/1.1 405 Method Not Allowed\r\nServer: zq\r\nAllow: GET, HEAD\r\n"
+      "Content-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  start_listening();
+  auto served = [&](const std::string& request) {
+    const int client = net().connect(request);
+    serve_until_answered(client);
+    EXPECT_TRUE(net().connections[client].closed) << request;
+    return net().connections[client].written;
+  };
+  auto head = [](const std::string& response) {
+    return response.substr(0, response.find("\r\n\r\n") + 4);
+  };
+  for (const char* path : {"/", "/reading.json", "/metrics", "/live", "/anything"}) {
+    SCOPED_TRACE(path);
+    const std::string get = served(std::string("GET ") + path + " HTTP/1.1\r\n\r\n");
+    const std::string answer = served(std::string("HEAD ") + path + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(answer, head(get));
+    EXPECT_LT(answer.size(), get.size());
+  }
+  for (const char* request : {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+                              "DELETE /reading.json HTTP/1.1\r\n\r\n", "OPTIONS * HTTP/1.1\r\n\r\n",
+                              "PUT /metrics HTTP/1.0\r\n\r\n"}) {
+    EXPECT_EQ(served(request), k405) << request;
   }
 }
 

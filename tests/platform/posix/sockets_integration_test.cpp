@@ -159,6 +159,42 @@ TEST(SocketsPort, HeldPortGivesNoListenerUntilItIsFree) {
   net.close(listener);
 }
 
+// A served request leaves the server's end of its connection in TIME_WAIT for a
+// minute; a program started again at once still gets its port.
+TEST(SocketsPort, APortThatServedARequestOpensAgainAtOnce) {
+  Sockets& net = posix_sockets();
+  const int port = testing::free_local_port();
+  const int listener = net.open_listener(port);
+  ASSERT_NE(listener, 0);
+  LoopbackClient client(port);
+  ASSERT_TRUE(client.connected());
+  const int connection = accept_soon(net, listener);
+  ASSERT_NE(connection, 0);
+  ASSERT_TRUE(client.send_text("GET / HTTP/1.0\r\n\r\n"));
+  net.write_all(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+  net.close(connection);  // the server closes first: its end waits in TIME_WAIT
+  EXPECT_NE(client.read_until_closed(2000), "");
+  client.disconnect();
+  net.close(listener);
+
+  const int again = net.open_listener(port);
+  EXPECT_NE(again, 0) << net.last_listener_failure();
+  net.close(again);
+}
+
+// Why a listener could not open, in the system's words.
+TEST(SocketsPort, AFailedListenerSaysWhy) {
+  Sockets& net = posix_sockets();
+  const int port = testing::free_local_port();
+  const int holder = testing::hold_port(port);
+  ASSERT_GE(holder, 0);
+  EXPECT_EQ(net.open_listener(port), 0);
+  EXPECT_EQ(net.last_listener_failure(), "Address already in use");
+  close(holder);
+  EXPECT_EQ(net.open_listener(70000), 0);
+  EXPECT_EQ(net.last_listener_failure(), "Invalid argument");
+}
+
 TEST(SocketsPort, ClosedListenerRefusesConnections) {
   Sockets& net = posix_sockets();
   const int port = testing::free_local_port();

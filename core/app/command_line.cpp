@@ -3,8 +3,12 @@
 // apart; that is how the program has always read its command line.
 #include "core/app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "core/app/long_options.h"
 #include "core/base/app_state.h"
@@ -43,6 +47,47 @@ constexpr int16_t kMostTableRows = 110;
 void set_web_port(const std::string& word) {
   const int16_t port = find_option_number(word);
   if (port > 0) APP.WEBPORT = port;  // no usable number: the web server stays as it was
+}
+
+// The number a port option's word spells in its first run of digits ("-port99999":
+// 99999), as the user meant it; nothing when it has no digit. Large ones stay large.
+std::optional<long long> spelt_port(const std::string& word) {
+  const size_t first = word.find_first_of("0123456789", 2);
+  if (first == std::string::npos) return std::nullopt;
+  long long value = 0;
+  for (size_t i = first; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (word[i] - '0'), 1000000000LL);
+  }
+  return value;
+}
+
+// The -port words whose number the rules changed or ignored, as typed, told on standard
+// error once the walk has settled the port: the rules stay, the user hears of them.
+void tell_port_changes(const std::vector<std::string>& typed_words) {
+  for (const std::string& typed : typed_words) {
+    const std::optional<long long> spelt = spelt_port(capitalise(typed));
+    const std::string why = spelt ? "not a port from 1 to 32767" : "no port number";
+    const std::string result =
+        APP.WEBPORT > 0 ? "the web server uses port " + std::to_string(APP.WEBPORT) : "no web server";
+    std::fprintf(stderr, "%s: %s: %s; %s\n", APPNAME().c_str(), typed.c_str(), why.c_str(),
+                 result.c_str());
+  }
+}
+
+// True when the rules read the port word as another number than it spells.
+bool port_changed_by_rules(const std::string& word) {
+  const std::optional<long long> spelt = spelt_port(word);
+  const int16_t read = find_option_number(word);
+  return !spelt || read <= 0 || *spelt != read;
+}
+
+// A word that is a path the system has, where ports are device paths: a slash in it,
+// and something there (a link counts as what it points at).
+bool names_a_path(const std::string& typed) {
+  platform::SerialDevices& devices = platform::serial_devices();
+  if (devices.naming() != platform::PortNaming::kDevicePaths) return false;
+  if (typed.empty() || typed[0] == '-' || typed.find('/') == std::string::npos) return false;
+  return devices.describe(typed).access != platform::DeviceAccess::kMissing;
 }
 
 void ignore_option(const std::string&) {}
@@ -156,6 +201,7 @@ int16_t GETPARAMS() {
   int16_t result = kFalse;
   APP.LOGGING = kTrue;  // logging stays on unless an option switches it off
   const int count = word_count();
+  std::vector<std::string> changed_ports;
   for (int i = 1; i <= count; ++i) {
     const std::string typed = GETCOMMAND(static_cast<int16_t>(i));
     if (long_option(typed)) continue;  // --find and the like are not part of the walk
@@ -168,12 +214,28 @@ int16_t GETPARAMS() {
     } else if (starts_with(word, "COM")) {
       APP.PORT = word;  // the last port word counts
       result = kTrue;
+    } else if (names_a_path(typed)) {
+      // Any other path that is there names the port as typed: a link to the device
+      // (meter-sim's --link, a udev name), or a file or folder, whose opening then
+      // says it is no device instead of the usage text.
+      APP.PORT = typed;
+      result = kTrue;
     } else if (word[0] == '-' || word[0] == '/') {
       const OptionLetter* option = find_option(word.size() > 1 ? word[1] : '\0');
-      if (option == nullptr) break;  // an unknown option ends the walk: the rest is ignored
+      if (option == nullptr) {
+        // An unknown option ends the walk: the rest is ignored. A long one is a typing
+        // slip the user hears of.
+        if (starts_with(typed, "--")) {
+          std::fprintf(stderr, "%s: unknown option %s: it and the words after it are ignored\n",
+                       APPNAME().c_str(), typed.c_str());
+        }
+        break;
+      }
       option->apply(word);
+      if (option->letter == 'P' && port_changed_by_rules(word)) changed_ports.push_back(typed);
     }
   }
+  tell_port_changes(changed_ports);
   // With --find and no port named, the port is looked for when the meter is connected.
   if (APP.PORT.empty() && long_option_given(LongOption::kFind)) return kTrue;
   if (APP.PORT.empty()) show_usage();

@@ -266,3 +266,50 @@ TEST_F(CommandLine, UsageNamesTheProgramAfterItsFile) {
 
 }  // namespace
 }  // namespace dialwise
+
+namespace dialwise {
+namespace {
+
+// A -port number that the rules change or ignore, and an unknown long option, are told
+// on standard error; what the rules make of them stays as it was.
+TEST(CommandLineNotes, ChangedPortsAndUnknownLongOptionsAreToldOnStandardError) {
+  struct Case {
+    const char* command;
+    int16_t port;             // what the rules give
+    const char* error;        // standard error, exactly
+  };
+  const Case cases[] = {
+      {"meter45 COM3 -port8080", 8080, ""},
+      {"meter45 COM3 -port-80", 80, ""},
+      {"meter45 COM3 -port99999", 9999,
+       "meter45: -port99999: not a port from 1 to 32767; the web server uses port 9999\n"},
+      {"meter45 COM3 -port70000", 4464,
+       "meter45: -port70000: not a port from 1 to 32767; the web server uses port 4464\n"},
+      {"meter45 COM3 -port32768", 2768,
+       "meter45: -port32768: not a port from 1 to 32767; the web server uses port 2768\n"},
+      {"meter45 COM3 -port40000", 0,
+       "meter45: -port40000: not a port from 1 to 32767; no web server\n"},
+      {"meter45 COM3 -port0", 0, "meter45: -port0: not a port from 1 to 32767; no web server\n"},
+      {"meter45 COM3 -portable", 0, "meter45: -portable: no port number; no web server\n"},
+      {"meter45 COM3 -p8080 -port40000", 8080,
+       "meter45: -port40000: not a port from 1 to 32767; the web server uses port 8080\n"},
+      {"meter45 COM3 --fnd -port8080", 0,
+       "meter45: unknown option --fnd: it and the words after it are ignored\n"},
+      {"meter45 COM3 -x -port8080", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    testing::FakeServices fake;
+    testing::ScopedFakeScreen display;
+    fake.process.exe = "/opt/meters/meter45";
+    fake.process.command = c.command;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GETPARAMS(), kTrue);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.error);
+    EXPECT_EQ(APP.WEBPORT, c.port);
+    EXPECT_EQ(APP.PORT, "COM3");
+  }
+}
+
+}  // namespace
+}  // namespace dialwise

@@ -3,8 +3,9 @@
 // through the reply split, the rest is the request. The request comes twice: from a
 // client that closes its side after it (answered in the first pass), and from one that
 // stays silent (answered at once when its head is whole, else after the wait). No crash,
-// and every response is one whole HTTP response whose Content-Length is its body's, on
-// a closed connection.
+// and every response is one whole HTTP response on a closed connection: for GET (and
+// anything that is no request line) one whose Content-Length is its body's, for HEAD
+// the same head without the body, for any other method 405 with "Allow: GET, HEAD".
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,13 +28,33 @@ void check_response(const std::string& request, const testing::FakeSockets::Conn
   FUZZ_CHECK(head_end != std::string::npos);
   const std::string head = response.substr(0, head_end + 2);
   const std::string body = response.substr(head_end + 4);
+  FUZZ_CHECK(head.find("\r\nConnection: close\r\n") != std::string::npos);
+  const Method method = request.empty() ? Method::get : choose_route(request).method;
+  if (method == Method::other) {
+    // Any method but GET and HEAD: 405, the methods served in Allow, no body.
+    FUZZ_CHECK(head.rfind("HTTP/1.1 405 Method Not Allowed\r\n", 0) == 0);
+    FUZZ_CHECK(head.find("\r\nAllow: GET, HEAD\r\n") != std::string::npos);
+    FUZZ_CHECK(head.find("\r\nContent-Length: 0\r\n") != std::string::npos);
+    FUZZ_CHECK(body.empty());
+    return;
+  }
+  if (method == Method::head) {
+    // GET's head without the body: its length still told, the status it goes with.
+    FUZZ_CHECK(body.empty());
+    const size_t length_at = head.find("\r\nContent-Length: ");
+    FUZZ_CHECK(length_at != std::string::npos);
+    const unsigned long length = std::stoul(head.substr(length_at + 18));
+    const std::string status = length == 0 ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
+    FUZZ_CHECK(head.rfind(status, 0) == 0);
+    if (length == 0) FUZZ_CHECK(choose_route(request).route == Route::digit_font);
+    return;
+  }
   // An empty body is the 404: that of an empty request, and the font's when the
   // program has none beside it.
   const std::string status = body.empty() ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n";
   FUZZ_CHECK(head.rfind(status, 0) == 0);
   FUZZ_CHECK(head.find("\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") !=
              std::string::npos);
-  FUZZ_CHECK(head.find("\r\nConnection: close\r\n") != std::string::npos);
   if (request.empty()) FUZZ_CHECK(body.empty());
   if (body.empty()) FUZZ_CHECK(request.empty() || choose_route(request).route == Route::digit_font);
 }

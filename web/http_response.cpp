@@ -43,4 +43,23 @@ std::string http_answer(const std::string& body, const std::string& content_type
   return response;
 }
 
+std::string http_method_not_allowed() {
+  std::string response;
+  response += "HTTP/1.1 405 Method Not Allowed" + CRLF;
+  response += "Server: zq" + CRLF;
+  response += "Allow: GET, HEAD" + CRLF;
+  response += "Content-Type: text/plain" + CRLF;
+  response += "Content-Length: 0" + CRLF;
+  response += "Connection: close" + CRLF;
+  response += CRLF;
+  return response;
+}
+
+std::string head_of(const std::string& response) {
+  const std::string end_of_head = CRLF + CRLF;
+  const size_t end = response.find(end_of_head);
+  if (end == std::string::npos) return response;
+  return response.substr(0, end + end_of_head.size());
+}
+
 }  // namespace dialwise

@@ -15,4 +15,12 @@ std::string HTTPRESPONSE(std::string body, std::string kind);
 // without.
 std::string http_answer(const std::string& body, const std::string& content_type);
 
+// The answer to a method the server does not serve: 405, with the methods it does
+// serve in "Allow", and no body.
+std::string http_method_not_allowed();
+
+// The answer to HEAD: the head that GET's response has, without its body (its
+// Content-Length still tells the body's size).
+std::string head_of(const std::string& response);
+
 }  // namespace dialwise

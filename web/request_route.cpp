@@ -34,23 +34,44 @@ RouteChoice choose_route(std::string_view request) {
   const size_t end = request.find_first_of("\r\n");
   if (end == std::string_view::npos || end > kMaxRequestLine) return {};  // no whole line
   const std::string_view line = request.substr(0, end);
-  if (!line.starts_with("GET /")) return {};
-  const size_t space = line.find(' ', 4);
+  // METHOD SP TARGET SP HTTP/VERSION, the method in capital letters as HTTP's are.
+  const size_t first_space = line.find(' ');
+  if (first_space == std::string_view::npos || first_space == 0) return {};
+  const std::string_view method = line.substr(0, first_space);
+  for (const char c : method) {
+    if (c < 'A' || c > 'Z') return {};
+  }
+  const size_t space = line.find(' ', first_space + 1);
   if (space == std::string_view::npos) return {};
-  const std::string_view target = line.substr(4, space - 4);
+  const std::string_view target = line.substr(first_space + 1, space - first_space - 1);
   const std::string_view version = line.substr(space + 1);
   if (!version.starts_with("HTTP/") || version.find(' ') != std::string_view::npos) return {};
+  if (target.empty() || target.front() != '/') {
+    // A well-formed line with a target of another shape: the page for GET, as ever.
+    if (method == "GET") return {};
+    if (method == "HEAD") return {Route::page, false, Method::head};
+    return {Route::page, false, Method::other};
+  }
 
+  RouteChoice choice;
+  if (method == "HEAD") {
+    choice.method = Method::head;
+  } else if (method != "GET") {
+    choice.method = Method::other;
+    return choice;
+  }
   const size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
   const std::string_view query =
       question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
   for (const PathRoute& known : kPaths) {
     if (known.path == path) {
-      return {known.route, known.route == Route::live && has_parameter(query, "bg=transparent")};
+      choice.route = known.route;
+      choice.transparent = known.route == Route::live && has_parameter(query, "bg=transparent");
+      return choice;
     }
   }
-  return {};
+  return choice;
 }
 
 bool request_head_complete(std::string_view request) {

@@ -1,7 +1,8 @@
 // Which answer a request gets, from its request line alone. Only a well-formed
-// "GET <path> HTTP/x" for one of the program's own paths gets its own answer; every
-// other request, malformed, empty or not HTTP at all, gets what it always got (the
-// reading page, or the 404 for an empty request). Pure.
+// "GET <path> HTTP/x" (or HEAD) for one of the program's own paths gets its own answer;
+// a well-formed request line with another method gets 405; every other request,
+// malformed, empty or not HTTP at all, gets the reading page (or the 404 for an empty
+// request). Pure.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +18,16 @@ enum class Route {
   digit_font,    // GET /unit.ttf, the font /live draws its digits in
 };
 
+enum class Method {
+  get,    // GET, and whatever is not a well-formed request line
+  head,   // HEAD: GET's head without the body
+  other,  // any other method: 405
+};
+
 struct RouteChoice {
   Route route = Route::page;
   bool transparent = false;  // /live?bg=transparent
+  Method method = Method::get;
   bool operator==(const RouteChoice&) const = default;
 };
 

@@ -1,6 +1,6 @@
 // The answer a request gets, chosen from its request line: a table of lines, from
-// our own paths with and without queries to garbage, a missing path, a bare "/",
-// other methods and over-long lines, which all keep the page.
+// our own paths with and without queries to garbage, a missing path, a bare "/" and
+// over-long lines, which all keep the page; HEAD takes GET's route, other methods 405.
 #include "web/request_route.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,17 @@ TEST(RequestRoute, ATableOfRequestLines) {
       {"GET  /metrics HTTP/1.1\r\n\r\n", {}},            // a missing path
       {"GET metrics HTTP/1.1\r\n\r\n", {}},
       {"get /metrics HTTP/1.1\r\n\r\n", {}},
-      {"HEAD /metrics HTTP/1.1\r\n\r\n", {}},
-      {"POST /reading.json HTTP/1.1\r\n\r\n", {}},
+      // HEAD: GET's route, head only; other methods: 405 whatever the path
+      {"HEAD /metrics HTTP/1.1\r\n\r\n", {Route::metrics, false, Method::head}},
+      {"HEAD /live?bg=transparent HTTP/1.1\r\n\r\n", {Route::live, true, Method::head}},
+      {"HEAD / HTTP/1.0\r\n\r\n", {Route::page, false, Method::head}},
+      {"HEAD * HTTP/1.1\r\n\r\n", {Route::page, false, Method::head}},
+      {"POST /reading.json HTTP/1.1\r\n\r\n", {Route::page, false, Method::other}},
+      {"DELETE / HTTP/1.1\r\n\r\n", {Route::page, false, Method::other}},
+      {"OPTIONS * HTTP/1.1\r\n\r\n", {Route::page, false, Method::other}},
+      {"PUT /metrics HTTP/1.0\n\n", {Route::page, false, Method::other}},
+      {"POST /metrics\r\n\r\n", {}},                   // no version: no request line
+      {"Get /metrics HTTP/1.1\r\n\r\n", {}},           // no method of HTTP's
       {"GET /metrics HTTP/1.1", {}},                     // the line has not ended
       {"GET /" + long_path + " HTTP/1.1\r\n\r\n", {}},   // over long
       {"GET /live?" + long_path + "&bg=transparent HTTP/1.1\r\n\r\n", {}},

@@ -179,8 +179,7 @@ TEST_F(WebServerRun, AnswerBytesAreExactAndThePageShowsTheReading) {
 
 TEST_F(WebServerRun, AnyRequestWithContentGetsThePage) {
   const std::string requests[] = {
-      "HEAD /status HTTP/1.0\r\n\r\n",
-      "POST /x?set=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+      "GET /status HTTP/1.0\r\n\r\n",
       "hello, not HTTP at all\n",
       std::string("\0\xff", 2),
   };
@@ -188,6 +187,21 @@ TEST_F(WebServerRun, AnyRequestWithContentGetsThePage) {
     const Answer answer = split_answer(http_exchange(web_.port(), request));
     EXPECT_EQ(answer.head, head_of_200(answer.body.size())) << request;
     EXPECT_NE(answer.body.find("<div class='unit1'>k&#8486; </div>"), std::string::npos);
+  }
+}
+
+// On the real program: HEAD answers GET's head with no body, other methods 405.
+TEST_F(WebServerRun, HeadAnswersTheHeadAndOtherMethodsAreRefused) {
+  const Answer get = split_answer(http_exchange(web_.port(), "GET /status HTTP/1.0\r\n\r\n"));
+  const std::string head = http_exchange(web_.port(), "HEAD /status HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(head, get.head);
+  EXPECT_EQ(head, head_of_200(get.body.size()));
+  for (const char* request : {"POST /x?set=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+                                     "DELETE /reading.json HTTP/1.1\r\n\r\n"}) {
+    const std::string answer = http_exchange(web_.port(), request);
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 405 Method Not Allowed") << answer;
+    EXPECT_NE(answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")) << answer;
   }
 }
 

@@ -1,6 +1,7 @@
 // The decoding, the reply split and SETVALUNIT over any line the meter might send: no
-// crash, and the stored texts are what the pure decoding gives, the value a prefix of its field (or
-// OL for an overload) and the mode one of the meter's four.
+// crash, a line with a control byte is never a reading, and the stored texts are what
+// the pure decoding gives, the value a prefix of its field (or OL for an overload) and
+// the mode one of the meter's four.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_program_state();
   const bool reading = split_reply(line);
   FUZZ_CHECK(reading == reading_line_valid(line));
+  // A line with a control byte (a NUL, a stray XOFF) is noise, never a reading.
+  if (holds_control_bytes(line)) FUZZ_CHECK(!reading);
   const std::optional<Reading> decoded = decode_reading_line(line);
   FUZZ_CHECK(decoded.has_value() == reading);
   if (!reading) {

@@ -135,8 +135,15 @@ bool is_overload(std::string_view field) {
          (parts.value == "+1" || parts.value == "-1") && parts.exponent == "+9";
 }
 
+bool holds_control_bytes(std::string_view line) {
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) < 32) return true;
+  }
+  return false;
+}
+
 bool reading_line_valid(std::string_view line) {
-  return !line.empty() && (line[0] == '+' || line[0] == '-');
+  return !line.empty() && (line[0] == '+' || line[0] == '-') && !holds_control_bytes(line);
 }
 
 ReadingFields split_fields(std::string_view line) {

@@ -13,8 +13,13 @@
 
 namespace dialwise {
 
-// A line the meter sent is a reading when it begins with "+" or "-".
+// A line the meter sent is a reading when it begins with "+" or "-" and holds no
+// control byte.
 bool reading_line_valid(std::string_view line);
+
+// True when the line holds a byte below 32 (its CR and LF are not part of it): noise
+// on the wire, never a reading, whatever it begins with.
+bool holds_control_bytes(std::string_view line);
 
 // The two fields of a reading line: the bytes before the first comma, and the bytes
 // from the second one after it (the comma and one byte, normally a space, are

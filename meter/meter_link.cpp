@@ -10,6 +10,7 @@
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "core/identity/error_report.h"
+#include "meter/decoding.h"
 #include "meter/link.h"
 #include "meter/serial_line.h"
 
@@ -80,6 +81,10 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
     case State::up: {
       const bool bytes_came = SER::read_waiting();
       for (SER::ReceivedLine line; SER::take_line(line);) {
+        if (holds_control_bytes(line.bytes)) {
+          ++noise_lines_;
+          continue;
+        }
         std::optional<Reading> reading = kind_->decode(line.bytes);
         if (!reading) continue;  // prompts, error texts, garbage: nothing changes
         reading->arrived_ms = line.arrived_ms;

@@ -38,6 +38,10 @@ class MeterLink {
   void add_waits(platform::WaitSet& set, int64_t now_ms);
 
   bool up() const { return state_ == State::up; }
+  // Lines dropped as noise since the start: they held a control byte (below 32), which
+  // no meter puts in a reading, so a NUL or a stray byte never reaches the window or
+  // the logs.
+  uint64_t noise_lines() const { return noise_lines_; }
   // True once after the meter has been identified again (APP.IDENT is set anew).
   bool take_reconnected();
   const MeterKind& kind() const { return *kind_; }
@@ -54,6 +58,7 @@ class MeterLink {
   int64_t next_try_ms_ = 0;   // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking
   uint64_t sequence_ = 0;     // readings decoded since the program started
+  uint64_t noise_lines_ = 0;
   int64_t next_poll_ms_ = 0;  // a polled meter: when to ask for the next reading
   bool reconnected_ = false;
 };

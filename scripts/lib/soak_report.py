@@ -18,11 +18,18 @@ CPU_NOISE = 0.10
 LOG_LINE = re.compile(rb"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d  .{35}\Z", re.S)
 
 
+def is_reading(line):
+    """A line that begins with + or - and holds no control byte (below 32) is a reading;
+    one with a control byte is noise."""
+    return line[:1] in (b"+", b"-") and not any(byte < 32 for byte in line)
+
+
 def readings_sent(data):
     """Lines as the program takes them: a line ends at CR, every LF is dropped; a line
-    that begins with + or - is a reading. A line without its CR yet is not counted."""
+    that begins with + or - and holds no control byte is a reading. A line without its
+    CR yet is not counted."""
     lines = data.replace(b"\n", b"").split(b"\r")[:-1]
-    return sum(1 for line in lines if line[:1] in (b"+", b"-"))
+    return sum(1 for line in lines if is_reading(line))
 
 
 def log_lines(data):

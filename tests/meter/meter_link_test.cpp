@@ -76,6 +76,17 @@ TEST_F(MeterLinkTest, EveryLineThatCameIsTakenAtOnceWithItsArrival) {
   EXPECT_EQ(waits().due_ms, platform::kNeverDue);
 }
 
+// A line with a control byte is noise: counted, never a reading; the lines around it
+// are taken as ever.
+TEST_F(MeterLinkTest, ALineWithAControlByteIsCountedAsNoise) {
+  port.arrive(std::string("+1.0000E+0 VDC\r\n+1.23\0 45E+0 VDC\r\n+3.0000E+0 V\0DC\r\n", 51) +
+              "+4.0000E+0 VDC\x13\r\n+5.0000E+0 VDC\r\n");
+  const std::vector<Reading> readings = pass();
+  EXPECT_EQ(texts(readings), (std::vector<std::string>{"+1.0000", "+5.0000"}));
+  EXPECT_EQ(meter_link().noise_lines(), 3u);
+  EXPECT_EQ(readings[1].sequence, 2u);
+}
+
 TEST_F(MeterLinkTest, AWireThatCannotBeWaitedOnIsLookedAtEvery50Ms) {
   port.wait_on.reset();
   const platform::WaitSet set = waits();

@@ -14,7 +14,10 @@ Identification::Outcome Identification::step(int64_t now_ms) {
     // Lines before the answer (old readings, prompts) are skipped; an empty line ends
     // this attempt's reading, and the answer is looked for again after the next question.
     for (std::string reply = SER::RECEIVE(); !reply.empty(); reply = SER::RECEIVE()) {
-      if (!is_identification(*kind_, reply)) continue;
+      if (!is_identification(*kind_, reply)) {
+        if (other_reply_.empty()) other_reply_ = reply;
+        continue;
+      }
       ident_ = identification_text(*kind_, reply);
       for (const std::string_view command : kind_->setup_commands) SER::SEND(std::string(command));
       return Outcome::identified;

@@ -35,6 +35,9 @@ class Identification {
   // The identification text (after Outcome::identified).
   const std::string& ident() const { return ident_; }
   int questions() const { return asked_; }
+  // The first reply line that was not the identification (empty when nothing but it,
+  // or nothing at all, answered): what a device that is no such meter said first.
+  const std::string& other_reply() const { return other_reply_; }
 
  private:
   const MeterKind* kind_;
@@ -42,6 +45,7 @@ class Identification {
   int asked_ = 0;
   int64_t next_due_ms_;
   std::string ident_;
+  std::string other_reply_;
 };
 
 }  // namespace dialwise

@@ -118,7 +118,10 @@ int16_t CONNECT(const std::string& port_name, ConnectProgress& out, const MeterK
         out.print("", true);
         return kTrue;
       }
-      if (outcome == Identification::Outcome::failed) break;
+      if (outcome == Identification::Outcome::failed) {
+        out.not_identified(dialogue.other_reply());
+        break;
+      }
       // The meter answers in its own time: the window stays served meanwhile.
       out.pause(static_cast<double>(dialogue.next_due_ms() - clock.monotonic_ms()) / 1000.0);
     }

@@ -49,6 +49,9 @@ class ConnectProgress {
   virtual void print(const std::string& text, bool line_end) = 0;
   virtual void pause(double seconds) = 0;
   virtual void open_failed(int /*error_number*/) {}
+  // The port opened but no meter identified itself: the first line something else
+  // answered, or empty when nothing answered at all.
+  virtual void not_identified(const std::string& /*other_reply*/) {}
 };
 
 // Forgets the partly received line and the lines not taken yet: the port they came

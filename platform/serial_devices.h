@@ -13,6 +13,7 @@ enum class DeviceAccess {
   kMayOpen,   // the user has read and write access
   kDenied,    // it is there, but the user may not open it
   kMissing,   // there is no such device
+  kNotADevice,  // the path is there, but it is a file or a folder, no device
 };
 
 // How the system names its serial ports, which decides what the help text and an

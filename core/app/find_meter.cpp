@@ -28,15 +28,22 @@ void report(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), text.c_str());
 }
 
-// The screen's progress, and the error of an open that failed.
-class OpenWatch final : public SER::ConnectProgress {
+// The screen's progress, and why no meter identified itself: the error of an open
+// that failed, or what else answered.
+class ConnectWatch final : public SER::ConnectProgress {
  public:
-  explicit OpenWatch(SER::ConnectProgress& screen) : screen_(screen) {}
+  explicit ConnectWatch(SER::ConnectProgress& screen) : screen_(screen) {}
   void print(const std::string& text, bool line_end) override { screen_.print(text, line_end); }
   void pause(double seconds) override { screen_.pause(seconds); }
   void open_failed(int error_number) override { open_error = error_number; }
+  void not_identified(const std::string& reply) override {
+    answered = !reply.empty();
+    other_reply = reply;
+  }
 
   int open_error = 0;
+  bool answered = false;
+  std::string other_reply;
 
  private:
   SER::ConnectProgress& screen_;
@@ -103,23 +110,47 @@ std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried
 }
 
 std::string skip_reason(int open_error, const std::string& port) {
-  if (open_error == kFileNotFound) return "no such device";
-  if (open_error == kPermissionDenied) {
-    // Both a busy port and a forbidden one fail with "Permission denied"; the access
-    // check tells them apart without opening anything.
-    if (platform::serial_devices().describe(port).access == platform::DeviceAccess::kDenied) {
-      return "permission denied (join the dialout group)";
+  // What the system says of the path comes first, in the words of --list-ports: a
+  // file or a folder, a path that is not there, a device the user may not open. Both
+  // a busy port and a forbidden one fail with "Permission denied"; the access check
+  // tells them apart without opening anything.
+  const platform::DeviceAccess access = platform::serial_devices().describe(port).access;
+  if (access != platform::DeviceAccess::kMayOpen) {
+    if (access != platform::DeviceAccess::kMissing || open_error == kFileNotFound) {
+      return access_text(access);
     }
-    return "busy: another program has it open";
   }
+  if (open_error == kFileNotFound) return "no such device";
+  if (open_error == kPermissionDenied) return "busy: another program has it open";
   return error_text(open_error);
 }
+
+namespace {
+
+std::string not_found_reason(const ConnectWatch& watch, const std::string& port) {
+  if (watch.open_error != 0) return skip_reason(watch.open_error, port);
+  const std::string name(program_meter_kind().name);
+  const platform::DeviceAccess access = platform::serial_devices().describe(port).access;
+  if (access == platform::DeviceAccess::kNotADevice) return access_text(access);
+  if (!watch.answered) return "no answer";
+  return "not a " + name + " (it answered \"" + watch.other_reply.substr(0, 24) + "\")";
+}
+
+}  // namespace
 
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
   screen().locate(5, 15, false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
   return SER::CONNECT(port, progress, program_meter_kind());
+}
+
+int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress, std::string& why) {
+  ConnectWatch watch(progress);
+  if (connect_on(port, watch) != 0) return kTrue;
+  why = not_found_reason(watch, port);
+  report(port + ": " + why);
+  return kFalse;
 }
 
 int16_t find_meter(SER::ConnectProgress& progress) {
@@ -129,7 +160,7 @@ int16_t find_meter(SER::ConnectProgress& progress) {
     if (!tried.empty()) fresh_start_screen();
     tried.push_back(port);
     APP.PORT = port;  // as if the command line had named it
-    OpenWatch watch(progress);
+    ConnectWatch watch(progress);
     if (connect_on(port, watch) != 0) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));

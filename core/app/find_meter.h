@@ -15,6 +15,12 @@ namespace dialwise {
 // row 5, column 15 of the start screen. -1 when the meter answered.
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress);
 
+// connect_on for the port the command line names; when no meter identifies itself,
+// `why` says why as --find would ("no such device", "not a device", "permission denied
+// (join the dialout group)", "busy: another program has it open", "no answer", "not a
+// Fluke (it answered ...)"), and standard error hears it too.
+int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress, std::string& why);
+
 // Tries the candidate ports in order, each on a fresh start screen, as connect_on
 // does; the first that identifies itself becomes APP.PORT and -1 is returned. When
 // none does: the red failure screen naming the ports tried, a key, and 0.

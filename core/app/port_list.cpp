@@ -17,16 +17,11 @@ struct AccessText {
 };
 constexpr AccessText kAccessTexts[] = {
     {platform::DeviceAccess::kMayOpen, "can be opened"},
-    {platform::DeviceAccess::kDenied, "permission denied: join the dialout group"},
+    {platform::DeviceAccess::kDenied, "permission denied (join the dialout group)"},
     {platform::DeviceAccess::kMissing, "no such device"},
+    {platform::DeviceAccess::kNotADevice, "not a device"},
 };
 
-const char* access_text(platform::DeviceAccess access) {
-  for (const AccessText& entry : kAccessTexts) {
-    if (entry.access == access) return entry.text;
-  }
-  return "";
-}
 
 // Where the system's own search looks, as the system names its ports.
 struct SearchedPlaces {
@@ -58,6 +53,13 @@ std::string usb_text(const platform::SerialDevice& device) {
 }
 
 }  // namespace
+
+const char* access_text(platform::DeviceAccess access) {
+  for (const AccessText& entry : kAccessTexts) {
+    if (entry.access == access) return entry.text;
+  }
+  return "";
+}
 
 std::vector<std::string> ports_from_list(std::string_view text) {
   std::vector<std::string> ports;

@@ -26,6 +26,10 @@ std::vector<std::string> candidate_ports();
 std::string port_list_text(const std::vector<platform::SerialDevice>& devices,
                            platform::PortNaming naming);
 
+// What the access check says of a port, as the list and the search both say it
+// ("not a device", "permission denied (join the dialout group)").
+const char* access_text(platform::DeviceAccess access);
+
 // The list of the candidate ports as the system describes them now. Opens nothing.
 std::string port_list_now();
 

@@ -2,6 +2,7 @@
 // (/dev/ttyS*, only those with a UART behind them), USB serial adapters (/dev/ttyUSB*)
 // and USB modems (/dev/ttyACM*); stable names from /dev/serial/by-id, the USB
 // adapter's numbers and names, and the access check. No device is opened.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,9 +92,12 @@ class SysfsSerialDevices final : public SerialDevices {
     SerialDevice device;
     device.path = path;
     // The device node itself is the system's, wherever the tree lies: it is what
-    // the serial port opens.
+    // the serial port opens. A link counts as what it points at; what may be opened
+    // but is a file or a folder is no device.
+    struct stat node {};
     if (access(path.c_str(), R_OK | W_OK) == 0) {
-      device.access = DeviceAccess::kMayOpen;
+      const bool device_node = stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
+      device.access = device_node ? DeviceAccess::kMayOpen : DeviceAccess::kNotADevice;
     } else {
       device.access = errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing
                                                           : DeviceAccess::kDenied;

@@ -3,9 +3,11 @@
 // readings, an adapter that hangs up, a port another monitor holds, and COMn names
 // taken from the environment.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -78,10 +80,12 @@ bool red_background(const Capture& shot) {
 
 // The failure screen: red all over, the two yellow lines in rows 5 and 7 at
 // columns 15 and 12, nothing else; the title still says "connecting...".
-void expect_meter_not_found(ProgramRun& run, const std::string& port, const std::string& shot) {
+void expect_meter_not_found(ProgramRun& run, const std::string& port, const std::string& shot,
+                            const std::string& why) {
   std::vector<std::string> expected(kRows + 1, std::string(kColumns, ' '));
   expected[5] = expected_pattern(15, "Fluke Not Found on " + port + " !");
   expected[7] = expected_pattern(12, "Please check port and try again");
+  expected[9] = expected_pattern(3, ("Why: " + why).substr(0, 53));
   auto shows_it = [&](const Capture& picture) {
     if (!red_background(picture) || picture.height != kRows * kCellHeight) return false;
     for (int row = 1; row <= kRows; ++row) {
@@ -93,7 +97,7 @@ void expect_meter_not_found(ProgramRun& run, const std::string& port, const std:
   const bool shown = wait_until(
       [&] { return shows_it(picture = run.x().capture_on_top(run.wait_for_window())); }, [] {});
   picture.write_png(screenshot_path(shot));
-  EXPECT_TRUE(shown) << "no red screen with the two lines";
+  EXPECT_TRUE(shown) << "no red screen with the two lines and the reason";
   if (!shown && picture.height == kRows * kCellHeight) {
     for (int row = 1; row <= kRows; ++row) {
       EXPECT_EQ(yellow_pattern(picture, row), expected[row]) << "row " << row;
@@ -112,8 +116,44 @@ void expect_key_ends_without_files(ProgramRun& run) {
 TEST(MeterLink, APortWithoutADeviceGivesTheRedScreenAndAKeyEndsIt) {
   ProgramRun run(program({"COM9"}, {{"COM9", "/dev/nonexistent-dialwise-com9"}}));
   ASSERT_NE(run.wait_for_window(), 0u);
-  expect_meter_not_found(run, "COM9", "meter_link_no_device");
+  expect_meter_not_found(run, "COM9", "meter_link_no_device", "no such device");
+  EXPECT_NE(run.error_output().find("dialwise: COM9: no such device\n"), std::string::npos)
+      << run.error_output();
   expect_key_ends_without_files(run);
+}
+
+// Any path to the device is a port: the link meter-sim makes where its README says,
+// outside /dev. A path that is no device (a file, a folder) gets the red screen with
+// that reason, not the usage text.
+TEST(MeterLink, AnyPathToTheDeviceIsAPortAndAFileIsNone) {
+  TempDir scratch;
+  const std::string link = scratch.path() + "/meter";
+  MeterSim sim({"--link", link});
+  ASSERT_FALSE(sim.device().empty());
+  {
+    ProgramRun run(program({link}));
+    EXPECT_TRUE(wait_until([&] { return run.title().rfind(fixed_title(link) + " | ", 0) == 0; },
+                           [] {}, seconds(10)))
+        << run.title();
+    run.key("Escape");
+    EXPECT_EQ(run.wait_exit(), 0);
+  }
+  // Short paths, so the red screen's first line fits its row.
+  const std::string file = "/tmp/dw" + std::to_string(getpid());
+  { std::ofstream(file) << "not a port\n"; }
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove_file{file};
+  for (const std::string& path : {file, std::string("/tmp")}) {
+    SCOPED_TRACE(path);
+    ProgramRun run(program({path}));
+    ASSERT_NE(run.wait_for_window(), 0u);
+    expect_meter_not_found(run, path, "meter_link_not_a_device", "not a device");
+    EXPECT_NE(run.error_output().find("dialwise: " + path + ": not a device\n"), std::string::npos)
+        << run.error_output();
+    expect_key_ends_without_files(run);
+  }
 }
 
 TEST(MeterLink, ADeviceThatNeverAnswersGetsTenQuestionsThenTheRedScreen) {
@@ -138,7 +178,7 @@ TEST(MeterLink, ADeviceThatNeverAnswersGetsTenQuestionsThenTheRedScreen) {
       },
       [] {}, seconds(10));
   EXPECT_EQ(most_dots, 10);
-  expect_meter_not_found(run, sim.device(), "meter_link_no_answer");
+  expect_meter_not_found(run, sim.device(), "meter_link_no_answer", "no answer");
   expect_key_ends_without_files(run);
 }
 
@@ -147,16 +187,19 @@ TEST(MeterLink, WhatTheMeterAnswersDecidesTheIdentification) {
     const char* name;
     std::vector<std::string> options;
     std::optional<std::string> ident;  // nullopt: no meter found
+    std::string why;                   // then: the reason the red screen gives
   };
   const Case cases[] = {
-      {"a control byte ends it", {"--ident", "FLUKE, 45, 0\t1.6"}, " 45, 0"},
-      {"the maker alone", {"--ident", "FLUKE, "}, " "},
-      {"bytes above 127 stay", {"--ident", "FLUKE, 45 \xE6\xEA"}, " 45 \xE6\xEA"},
-      {"a stale answer waits in the port", {"--noise-before-idn"}, kIdent},
-      {"the answer comes after 150 ms", {"--delay", "150"}, kIdent},
-      {"the maker not in capitals", {"--ident", "Fluke, 45"}, std::nullopt},
-      {"no space after the comma", {"--ident", "FLUKE,45"}, std::nullopt},
-      {"the answer comes after 3 s", {"--delay", "3000"}, std::nullopt},
+      {"a control byte ends it", {"--ident", "FLUKE, 45, 0\t1.6"}, " 45, 0", ""},
+      {"the maker alone", {"--ident", "FLUKE, "}, " ", ""},
+      {"bytes above 127 stay", {"--ident", "FLUKE, 45 \xE6\xEA"}, " 45 \xE6\xEA", ""},
+      {"a stale answer waits in the port", {"--noise-before-idn"}, kIdent, ""},
+      {"the answer comes after 150 ms", {"--delay", "150"}, kIdent, ""},
+      {"the maker not in capitals", {"--ident", "Fluke, 45"}, std::nullopt,
+       "not a Fluke (it answered \"Fluke, 45\")"},
+      {"no space after the comma", {"--ident", "FLUKE,45"}, std::nullopt,
+       "not a Fluke (it answered \"FLUKE,45\")"},
+      {"the answer comes after 3 s", {"--delay", "3000"}, std::nullopt, "no answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +215,7 @@ TEST(MeterLink, WhatTheMeterAnswersDecidesTheIdentification) {
       EXPECT_EQ(run.wait_exit(), 0);
     } else {
       ASSERT_NE(run.wait_for_window(), 0u);
-      expect_meter_not_found(run, sim.device(), "meter_link_not_a_fluke");
+      expect_meter_not_found(run, sim.device(), "meter_link_not_a_fluke", c.why);
       expect_key_ends_without_files(run);
     }
   }
@@ -336,7 +379,8 @@ TEST(MeterLink, ASecondMonitorOnTheSamePortFailsWhileTheFirstGoesOn) {
 
   ProgramRun second(program({sim.device()}));
   ASSERT_NE(second.wait_for_window(), 0u);
-  expect_meter_not_found(second, sim.device(), "meter_link_busy_port");
+  expect_meter_not_found(second, sim.device(), "meter_link_busy_port",
+                         "busy: another program has it open");
 
   // The first one still owns the port and still reads.
   sim.feed("+1.0000E+0 VDC\n");

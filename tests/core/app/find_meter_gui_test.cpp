@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +133,37 @@ TEST(Find, WithoutAMeterTheRedScreenNamesThePortsItTried) {
   run.key("space");
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(run.work_dir())) << "a log was made";
+}
+
+// --find and --list-ports say the same of every path: a folder and a regular file
+// are no device, a path that is not there no such device.
+TEST(Find, AgreesWithTheListAboutEveryPath) {
+  TempDir scratch;
+  const std::string file = scratch.path() + "/plain-file";
+  { std::ofstream(file) << "not a port\n"; }
+  const std::string missing = scratch.path() + "/nothing-here";
+  const std::string folder = scratch.path();
+  const std::string ports = folder + ":" + file + ":" + missing;
+  TempDir empty_system;
+
+  ProgramOptions list = find_with({"--list-ports"}, ports, empty_system.path());
+  list.env_removed = {"DISPLAY"};
+  ProgramRun listed(list);
+  EXPECT_EQ(listed.wait_exit(), 0);
+  EXPECT_EQ(listed.output(), folder + "  not a device\n" + file + "  not a device\n" + missing +
+                                 "  no such device\n");
+
+  ProgramRun run(find_with({"--find"}, ports, empty_system.path()));
+  ASSERT_TRUE(wait_until([&] { return run.error_output().find("no Fluke found") != std::string::npos; },
+                         [] {}, seconds(15)))
+      << run.error_output();
+  EXPECT_EQ(run.error_output(), "dialwise: " + folder + ": skipped: not a device\n"
+                                "dialwise: " + file + ": skipped: not a device\n"
+                                "dialwise: " + missing + ": skipped: no such device\n"
+                                "dialwise: no Fluke found on " + folder + ", " + file + ", " +
+                                    missing + "\n");
+  run.key("space");
+  EXPECT_EQ(run.wait_exit(), 0);
 }
 
 }  // namespace

@@ -162,9 +162,47 @@ TEST_F(FindMeter, ANamedPortIsUsedAsItStandsWithoutASearch) {
   std::string errors;
   EXPECT_EQ(init(errors), 0);
   EXPECT_EQ(fake.port.opened, Lines{"COM3"});
-  EXPECT_TRUE(fake.devices.described.empty());
   EXPECT_EQ(screen.screen.grid.row_text(5).substr(14, 25), "Fluke Not Found on COM3 !");
-  EXPECT_EQ(errors.find("dialwise: "), std::string::npos) << errors;
+  EXPECT_EQ(errors, "dialwise: COM3: no such device\n");
+}
+
+// A named port that gives no meter says why, as --find does: the red screen's first
+// lines stay, row 9 and standard error give the reason.
+TEST_F(FindMeter, ANamedPortThatFailsSaysWhy) {
+  struct Case {
+    int open_error;
+    platform::DeviceAccess access;
+    const char* reply;  // what the device answers "*IDN?" with (nullptr: the Fluke's)
+    const char* why;
+  };
+  const Case cases[] = {
+      {kFileNotFound, platform::DeviceAccess::kMissing, nullptr, "no such device"},
+      {kPermissionDenied, platform::DeviceAccess::kDenied, nullptr,
+       "permission denied (join the dialout group)"},
+      {kPermissionDenied, platform::DeviceAccess::kMayOpen, nullptr,
+       "busy: another program has it open"},
+      {kPathFileAccessError, platform::DeviceAccess::kNotADevice, nullptr, "not a device"},
+      {0, platform::DeviceAccess::kMayOpen, "", "no answer"},
+      {0, platform::DeviceAccess::kMayOpen, "HP 34401A\r\n", "not a Fluke (it answered \"HP 34401A\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    reset_program_state();
+    CRLF = "\r\n";
+    command_line("/dev/ttyUSB0");
+    fake.devices = {};
+    fake.devices.devices["/dev/ttyUSB0"].access = c.access;
+    fake.port.open_error = c.open_error;
+    if (c.reply != nullptr) fake.port.replies["*IDN?"] = c.reply;
+    std::string errors;
+    EXPECT_EQ(init(errors), 0);
+    EXPECT_EQ(errors, std::string("dialwise: /dev/ttyUSB0: ") + c.why + "\n");
+    EXPECT_EQ(screen.screen.grid.row_text(5).substr(14, 33), "Fluke Not Found on /dev/ttyUSB0 !");
+    const std::string why_row = "Why: " + std::string(c.why);
+    EXPECT_EQ(screen.screen.grid.row_text(9).substr(2, why_row.size()), why_row);
+    close_everything();
+    fake.port.replies["*IDN?"] = kIdentification;
+  }
 }
 
 TEST(TriedPortsLines, PortsPackedIntoTheRowsAndTheRestCounted) {

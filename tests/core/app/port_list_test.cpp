@@ -64,7 +64,7 @@ TEST(PortListText, OneLinePerDeviceWithWhatIsKnownOfIt) {
             "/dev/ttyS0  can be opened\n"
             "/dev/ttyUSB0  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3-if00-port0  "
             "USB 0403:6001 FTDI FT232R USB UART  can be opened\n"
-            "/dev/ttyACM0  USB 2a03:0043  permission denied: join the dialout group\n"
+            "/dev/ttyACM0  USB 2a03:0043  permission denied (join the dialout group)\n"
             "/dev/pts/9  no such device\n");
 }
 

@@ -120,17 +120,23 @@ TEST_F(SerialDevicesTree, EachDeviceIsDescribedFromTheTree) {
 
 TEST_F(SerialDevicesTree, AccessIsCheckedOnTheSystemsOwnNodeWhereverTheTreeLies) {
   // The tree says what the system knows of a device; the node is the one the serial
-  // port opens. A file of the tree stands in for a node here.
-  file("dev/ttyUSB0");
+  // port opens. A link of the tree to /dev/null (a character device anyone may open)
+  // stands in for a node here; a plain file of the tree is no device.
+  std::filesystem::create_directories(root_ / "dev");
+  std::filesystem::create_symlink("/dev/null", root_ / "dev/ttyUSB0");
+  file("dev/ttyUSB9");
   const std::string node = (root_ / "dev/ttyUSB0").string();
+  const std::string plain = (root_ / "dev/ttyUSB9").string();
   const std::unique_ptr<SerialDevices> devices = serial_devices_below(root_.string());
   EXPECT_EQ(devices->describe(node).access, DeviceAccess::kMayOpen);
   EXPECT_EQ(devices->describe(node + "-gone").access, DeviceAccess::kMissing);
-  EXPECT_EQ(devices->describe(node + "/below-a-file").access, DeviceAccess::kMissing);
+  EXPECT_EQ(devices->describe(plain + "/below-a-file").access, DeviceAccess::kMissing);
+  EXPECT_EQ(devices->describe(plain).access, DeviceAccess::kNotADevice);
+  EXPECT_EQ(devices->describe(root_.string()).access, DeviceAccess::kNotADevice);
   // Root may open anything; any other user is refused a node without permissions.
   if (geteuid() != 0) {
-    ASSERT_EQ(chmod(node.c_str(), 0), 0);
-    EXPECT_EQ(devices->describe(node).access, DeviceAccess::kDenied);
+    ASSERT_EQ(chmod(plain.c_str(), 0), 0);
+    EXPECT_EQ(devices->describe(plain).access, DeviceAccess::kDenied);
   }
 }
 

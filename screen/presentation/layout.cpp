@@ -2,6 +2,8 @@
 // the layout that suits its shape, then a redraw of the current reading.
 #include "screen/presentation/layout.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,16 +21,24 @@
 namespace dialwise {
 namespace {
 
-// The window can be made lower than a line of text; the surface never is.
-constexpr int kMinimumSurfaceHeight = 22;
+// The smallest font the layout asks for, in pixels: a window too small for the layout's
+// own sizes shows what fits of text this size, and never asks for a font of no size.
+constexpr int kSmallestFontSize = 6;
 
 std::string digit_font_path() { return APP.PATH + "unit.ttf"; }
 
-std::string monospace_font_path() {
-  return platform::process().environment("SYSTEMROOT").value_or("") + "\\fonts\\lucon.ttf";
+// Lucida Console in the system's font folder, as a path of the system the program runs
+// on; nothing where there is no such folder (no SYSTEMROOT: not Windows).
+std::optional<std::string> monospace_font_path() {
+  const std::optional<std::string> root = platform::process().environment("SYSTEMROOT");
+  if (!root || root->empty()) return std::nullopt;
+  const char separator = platform::process().directory_separator();
+  return *root + separator + "fonts" + separator + "lucon.ttf";
 }
 
-int32_t load_digit_font(int size) { return screen().load_font(digit_font_path(), size); }
+int32_t load_digit_font(int size) {
+  return screen().load_font(digit_font_path(), std::max(size, kSmallestFontSize));
+}
 
 // Where each layout font lives in FNT and where its height goes, in LayoutFont order.
 constexpr int32_t FONTTYPE::*kHandleOf[] = {&FONTTYPE::VAL1FONT, &FONTTYPE::UNIT1FONT,
@@ -56,29 +66,30 @@ FontHeights measure_heights(LayoutKind kind) {
 
 }  // namespace
 
-// The system's monospace font where the Windows path names it; otherwise whatever
-// the window system calls its monospace font (fontconfig's "monospace" on a Linux
-// desktop). A size below 1 has already been reported by the first load and is not
-// tried twice.
+// The system's monospace font where Windows keeps it; otherwise, or when it is not
+// there, whatever the window system calls its monospace font (fontconfig's
+// "monospace" on a Linux desktop). Never below the smallest size.
 int32_t load_monospace_font(int size) {
-  int32_t handle = screen().load_font(monospace_font_path(), size);
-  if (handle != 0 || size < 1) return handle;
+  size = std::max(size, kSmallestFontSize);
+  if (const std::optional<std::string> path = monospace_font_path()) {
+    if (const int32_t handle = screen().load_font(*path, size); handle != 0) return handle;
+  }
   const std::string matched = screen().monospace_font_file();
-  if (!matched.empty()) handle = screen().load_font(matched, size);
-  return handle;
+  return matched.empty() ? 0 : screen().load_font(matched, size);
 }
 
 void RESIZE() {
   if (APP.ROWS != 0) return;
   Screen& s = screen();
 
+  // The surface takes the window's size, however small: the window never grows on its
+  // own, and the fonts never go below their smallest size, so a tiny window shows what
+  // fits. A window with no width or height (a minimised or collapsed one may report
+  // it) can't make a surface: keep the one we have with its layout until a usable size
+  // comes.
   const int width = s.client_width();
-  const int reported_height = s.client_height();
-  const int height =
-      reported_height > kMinimumSurfaceHeight ? reported_height : kMinimumSurfaceHeight;
-  // A window with no width (a minimised or collapsed one may report it) can't make a
-  // surface: keep the one we have with its layout until a usable size comes.
-  if (width < 1) return;
+  const int height = s.client_height();
+  if (width < 1 || height < 1) return;
 
   const int32_t previous_surface = s.surface_handle();
   s.new_surface(width, height);

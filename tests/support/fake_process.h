@@ -16,7 +16,7 @@ class FakeProcess final : public platform::Process {
  public:
   std::string command_line() override { return command; }
   std::string executable_path() override { return exe; }
-  char directory_separator() override { return '/'; }
+  char directory_separator() override { return separator; }
   std::string start_directory() override { return start_dir; }
   int change_directory(const std::string& path) override {
     changed_to = path;
@@ -38,6 +38,7 @@ class FakeProcess final : public platform::Process {
   std::optional<platform::Waitable> end_waitable() override { return end_wait; }
 
   std::optional<platform::Waitable> end_wait;  // what end_waitable gives
+  char separator = '/';                        // '\\' for a process on Windows
   std::string command = "/opt/meters/dialwise";
   std::string exe = "/opt/meters/dialwise";
   std::string start_dir = "/home/bench";

@@ -153,14 +153,38 @@ TEST_F(GraphicMode, BackToATallWindowTheReadingsAreStackedAgain) {
   }
 }
 
-TEST_F(GraphicMode, AWindowLowerThanALineOfTextGetsA22PixelSurfaceAndTakesItsShape) {
+// Any window size is safe: tiny windows, with and without the statistics line and the
+// trend band, bring no box, keep the size the user gave them (the window never grows on
+// its own), and a usable size shows the reading again.
+TEST_F(GraphicMode, AnyWindowSizeIsSafeAndKeepsItsSize) {
   start();
   ASSERT_TRUE(run->wait_for_title(" | "));
-  resize(1000, 12);
   send(kMains);
-  // The surface is 1000 x 22 (a banner with 30-pixel digits); the window follows it.
-  EXPECT_TRUE(run->wait_for_size(1000, 22)) << run->x().place(run->wait_for_window()).height;
-  expect_reading_shown(kMains, 1000, 22);
+  ASSERT_TRUE(run->wait_for_title(kMains.title_part)) << run->title();
+  const XWindowId window = run->wait_for_window();
+  const std::pair<int, int> sizes[] = {{1, 1}, {4, 4}, {1, 200}, {1000, 12}};
+  for (const char* keys : {"", "s", "t"}) {
+    if (*keys != '\0') run->key(keys);  // the line, then the band as well
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " after '" + keys + "'");
+      resize(width, height);
+      EXPECT_TRUE(run->wait_for_size(width, height)) << run->x().place(window).width << "x"
+                                                     << run->x().place(window).height;
+      send(kMains);
+      // A box would come within this time; the size must still be the user's.
+      EXPECT_EQ(run->wait_for_other_window("Unhandled Error #", std::chrono::milliseconds(1500)), 0u);
+      const WindowPlace place = run->x().place(window);
+      EXPECT_EQ(place.width, width);
+      EXPECT_EQ(place.height, height);
+      EXPECT_TRUE(run->running());
+    }
+  }
+  run->key("s");
+  run->key("t");
+  resize(1000, 600);
+  send(kMains);
+  expect_reading_shown(kMains, 1000, 600);
+  EXPECT_EQ(run->error_output().find("Unhandled Error"), std::string::npos) << run->error_output();
 }
 
 // Without its digit font the program reports "Invalid handle" for every use of it:

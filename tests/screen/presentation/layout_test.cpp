@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/app_state.h"
+#include "screen/presentation/bench_view.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
@@ -20,14 +21,15 @@ using testing::ScopedFakeErrorBox;
 using testing::ScopedFakeScreen;
 
 constexpr char kDigitFont[] = "/opt/meters/unit.ttf";
-constexpr char kMonospaceFont[] = "C:\\Windows\\fonts\\lucon.ttf";
+// Lucida Console in the system's font folder, as a path of the (fake) system.
+constexpr char kMonospaceFont[] = "/windows/fonts/lucon.ttf";
 
 class ResizeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     APP.PATH = "/opt/meters/";
     APP.TITLE = "meter45 (COM3) FLUKE, 45";
-    fake.process.env["SYSTEMROOT"] = "C:\\Windows";
+    fake.process.env["SYSTEMROOT"] = "/windows";
     // The surface INIT made at three quarters of the desktop.
     fake_screen().new_surface(1440, 810);
     fake_screen().calls.clear();
@@ -101,16 +103,19 @@ TEST_F(ResizeTest, RebuildsSurfaceFontsAndPositionsThenRedraws) {
   EXPECT_TRUE(box.box.titles.empty());
 }
 
-TEST_F(ResizeTest, ALowWindowGetsASurfaceOf22Rows) {
+// A window lower than a line of text keeps its size: the surface is made at it, and
+// the fonts that would be smaller than the smallest size are loaded at that size.
+TEST_F(ResizeTest, ALowWindowGetsASurfaceOfItsOwnSize) {
   fake_screen().client_w = 300;
   fake_screen().client_h = 10;
   RESIZE();
-  EXPECT_EQ(fake_screen().calls.front(), "new_surface 300 22");
+  EXPECT_EQ(fake_screen().calls.front(), "new_surface 300 10");
   EXPECT_EQ(calls_starting("load_font"),
-            (std::vector<std::string>{std::string("load_font ") + kDigitFont + " 30",
+            (std::vector<std::string>{std::string("load_font ") + kDigitFont + " 14",
                                       std::string("load_font ") + kMonospaceFont + " 6",
-                                      std::string("load_font ") + kDigitFont + " 20",
-                                      std::string("load_font ") + kMonospaceFont + " 4"}));
+                                      std::string("load_font ") + kDigitFont + " 9",
+                                      std::string("load_font ") + kMonospaceFont + " 6"}));
+  EXPECT_TRUE(box.box.titles.empty());
 }
 
 TEST_F(ResizeTest, AWindowWithoutWidthKeepsTheSurfaceAndLayout) {
@@ -191,22 +196,50 @@ TEST_F(ResizeTest, MonospaceFontFallsBackToTheSystemsOwn) {
   EXPECT_TRUE(box.box.titles.empty());
 }
 
-TEST_F(ResizeTest, WithoutSystemRootTheMonospacePathStartsAtTheBackslash) {
+// Without SYSTEMROOT (not Windows) no Windows path is tried, so no error text can
+// name one: the system's monospace font is the first and only one.
+TEST_F(ResizeTest, WithoutSystemRootOnlyTheSystemsMonospaceFontIsTried) {
   fake.process.env.clear();
   RESIZE();
-  EXPECT_EQ(calls_starting("load_font")[1], "load_font \\fonts\\lucon.ttf 72");
+  const std::string matched = fake_screen().monospace_file;
+  EXPECT_EQ(calls_starting("load_font"),
+            (std::vector<std::string>{std::string("load_font ") + kDigitFont + " 232",
+                                      "load_font " + matched + " 72",
+                                      std::string("load_font ") + kDigitFont + " 160",
+                                      "load_font " + matched + " 44"}));
 }
 
-TEST_F(ResizeTest, AZeroFontSizeIsReportedOnceAndNotRetried) {
-  // 9 pixels wide, stacked: the secondary unit font is 9 * 0.055 -> 0 pixels.
-  fake_screen().client_w = 9;
-  fake_screen().client_h = 22;
-  RESIZE();
-  EXPECT_EQ(errors(5), 1);
-  EXPECT_EQ(FNT.UNIT2FONT, 0);
-  const auto loads = calls_starting("load_font");
-  ASSERT_EQ(loads.size(), 4u);
-  EXPECT_EQ(loads[3], std::string("load_font ") + kMonospaceFont + " 0");
+// Any window size is safe: the surface takes the window's size however small, no font
+// is asked below the smallest size, and no box comes.
+TEST_F(ResizeTest, AnyWindowSizeAsksNoBoxAndNoFontBelowTheSmallest) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {4, 4}, {1, 200}, {200, 1}, {9, 22}, {1000, 12}};
+  for (const auto& [width, height] : sizes) {
+    for (const bool statistics : {false, true}) {
+      for (const bool trend : {false, true}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (statistics ? " S" : "") +
+                     (trend ? " T" : ""));
+        bench_view().statistics = statistics;
+        bench_view().trend = trend;
+        fake_screen().calls.clear();
+        fake_screen().client_w = width;
+        fake_screen().client_h = height;
+        RESIZE();
+        EXPECT_TRUE(box.box.titles.empty());
+        EXPECT_EQ(calls_starting("new_surface"),
+                  std::vector<std::string>{"new_surface " + std::to_string(width) + " " +
+                                           std::to_string(height)});
+        for (const std::string& load : calls_starting("load_font")) {
+          EXPECT_GE(std::stoi(load.substr(load.rfind(' ') + 1)), 6) << load;
+        }
+        for (const int32_t font : {FNT.VAL1FONT, FNT.UNIT1FONT, FNT.VAL2FONT, FNT.UNIT2FONT}) {
+          EXPECT_NE(font, 0);
+        }
+        EXPECT_EQ(fake_screen().calls.back(), "present");
+      }
+    }
+  }
+  bench_view().statistics = false;
+  bench_view().trend = false;
 }
 
 TEST_F(ResizeTest, DecliningTheErrorReportEndsTheProgram) {

@@ -9,7 +9,7 @@ class Backend;
 
 // The whole program on the installed services and this window backend: the screen
 // facility and the error box set up, run_program, and everything closed at the end.
-// Always returns exit code 0.
+// Returns exit code 0, or 1 when no window could be shown at all.
 int main_program(Backend& backend);
 
 // The main program's steps on the installed screen and error box: the version

@@ -20,8 +20,11 @@ enum ErrorNumber : int {
 const char* error_text(int number);
 
 // Thrown to end the program at once (the user declined to continue, or closed the
-// window). The main program catches it, closes everything and exits with code 0.
+// window). The main program catches it, closes everything and exits with its code:
+// 0, or 1 when the program could not run at all (no window system to show it on).
 // Never swallow it: code below the main program catches no exception it does not own.
-struct ProgramEnd {};
+struct ProgramEnd {
+  int exit_code = 0;
+};
 
 }  // namespace dialwise

@@ -40,7 +40,7 @@ XConnection& X11Backend::connect() {
   x_ = XConnection::open(features_, why);
   if (!x_) {
     std::fprintf(stderr, "dialwise: %s\n", why.c_str());
-    throw ProgramEnd{};
+    throw ProgramEnd{1};  // nothing can be shown: the program did not run
   }
   return *x_;
 }

@@ -47,7 +47,7 @@ class X11Backend final : public Backend {
  public:
   // Touches no window system yet: the connection opens on the first call that needs
   // it. When no X display can be reached then, the reason goes to standard error and
-  // ProgramEnd is thrown.
+  // ProgramEnd is thrown with exit code 1.
   explicit X11Backend(XFeatures features = {});
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;

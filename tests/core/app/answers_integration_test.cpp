@@ -101,6 +101,13 @@ TEST(AnswersWithoutADisplay, AnAnswerThatCannotBeWrittenEndsWithExitCode1) {
   EXPECT_EQ(run.error_output(), "dialwise: write error: No space left on device\n");
 }
 
+// Without a display the program cannot run at all: it says why and exits with 1.
+TEST(WithoutADisplay, TheProgramSaysWhyAndExitsWithOne) {
+  const Answered answered = ask({"/dev/null", "-nolog"});
+  EXPECT_EQ(answered.exit_code, 1);
+  EXPECT_NE(answered.errors.find("cannot open the X display"), std::string::npos) << answered.errors;
+}
+
 TEST(ListPorts, WithNoSerialDeviceItSaysSoPlainly) {
   TempDir empty_system;
   const Answered answered = ask({"--list-ports"}, {{"DIALWISE_SYSROOT", empty_system.path()}});

@@ -37,6 +37,7 @@ void TrendHistory::merge(const TrendSlot& slot) {
   if (slot.has_value) {
     last.low = last.has_value ? std::min(last.low, slot.low) : slot.low;
     last.high = last.has_value ? std::max(last.high, slot.high) : slot.high;
+    last.last = slot.last;  // slots merge in time order: this one is newer
     last.has_value = true;
   }
   last.overload = last.overload || slot.overload;
@@ -55,7 +56,7 @@ void TrendHistory::add(int64_t t_ms, std::optional<double> value) {
   slot.start_ms = t_ms;
   if (value) {
     slot.has_value = true;
-    slot.low = slot.high = *value;
+    slot.low = slot.high = slot.last = *value;
   } else {
     slot.overload = true;
   }

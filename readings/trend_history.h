@@ -16,6 +16,7 @@ struct TrendSlot {
   double low = 0;
   double high = 0;
   bool overload = false;  // an overload fell into the slot: the trace has a gap here
+  double last = 0;        // the newest value in the slot: what holds until the next
   bool operator==(const TrendSlot&) const = default;
 };
 

@@ -49,21 +49,17 @@ std::vector<PlotSpan> trace_spans(const std::deque<TrendSlot>& slots, int64_t sl
     if (!slot.has_value) continue;
     const double place = static_cast<double>(std::clamp(middle, from_ms, to_ms) - from_ms) / duration;
     const int x = std::min(width - 1, static_cast<int>(place * width));
-    const int row = row_of((slot.low + slot.high) / 2);
-    if (joined && x > previous_x) {
-      // The columns between two points get the straight line joining them.
-      int last_row = previous_row;
-      for (int column = previous_x + 1; column <= x; ++column) {
-        const double share = static_cast<double>(column - previous_x) / (x - previous_x);
-        const int here = static_cast<int>(std::lround(previous_row + (row - previous_row) * share));
-        cover(column, last_row, here);
-        last_row = here;
-      }
+    if (joined) {
+      // A reading holds until the next one comes: the line stays level over the
+      // columns between two slots and steps at the new slot's own column, so each
+      // change is drawn once, at its time, whatever a column's time is.
+      for (int column = previous_x + 1; column < x; ++column) cover(column, previous_row, previous_row);
+      cover(x, previous_row, previous_row);
     }
     cover(x, row_of(slot.high), row_of(slot.low));
     joined = true;
     previous_x = x;
-    previous_row = row;
+    previous_row = row_of(slot.last);
   }
   return spans;
 }

@@ -29,8 +29,9 @@ struct PlotSpan {
 };
 
 // The slots from from_ms to to_ms spread over width columns and height rows. Each
-// column covers its slots' lowest to highest value and reaches back to the column
-// before, so the trace is one unbroken line; an overload breaks it (a gap).
+// column covers its slots' lowest to highest value; between slots the newest value
+// holds level and the line steps at the next slot's column, so the trace is one
+// unbroken line of steps; an overload breaks it (a gap).
 std::vector<PlotSpan> trace_spans(const std::deque<TrendSlot>& slots, int64_t slot_ms,
                                   int64_t from_ms, int64_t to_ms, int width, int height,
                                   ValueRange range);

@@ -50,7 +50,7 @@ TEST(TrendHistory, SlotsKeepLowHighAndOverloads) {
   history.add(1500, 7.0);
   history.add(5200, 1.0);
   const std::deque<TrendSlot> expected = {
-      {0, true, 3.0, 5.0, false}, {1000, true, 7.0, 7.0, true}, {5000, true, 1.0, 1.0, false}};
+      {0, true, 3.0, 5.0, false, 4.0}, {1000, true, 7.0, 7.0, true, 7.0}, {5000, true, 1.0, 1.0, false, 1.0}};
   EXPECT_EQ(history.slots(), expected);
   history.add(14'999, 2.0);  // the 0 and 1000 slots are more than a span old now
   ASSERT_EQ(history.slots().size(), 2u);
@@ -63,8 +63,8 @@ TEST(TrendHistory, ANewWidthMergesTheSlots) {
   ASSERT_EQ(history.slots().size(), 100u);
   history.set_columns(10);  // 1 s a slot
   ASSERT_EQ(history.slots().size(), 10u);
-  EXPECT_EQ(history.slots()[0], (TrendSlot{0, true, 0, 9, false}));
-  EXPECT_EQ(history.slots()[9], (TrendSlot{9000, true, 90, 99, false}));
+  EXPECT_EQ(history.slots()[0], (TrendSlot{0, true, 0, 9, false, 9}));
+  EXPECT_EQ(history.slots()[9], (TrendSlot{9000, true, 90, 99, false, 99}));
   history.set_columns(1000);  // finer again: the merged slots stay as they are
   EXPECT_EQ(history.slots().size(), 10u);
 }

@@ -7,6 +7,7 @@
 #include "core/base/app_state.h"
 #include "core/base/program_state.h"
 #include "platform/waiting.h"
+#include "screen/presentation/bench_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 
@@ -47,6 +48,9 @@ void toggle_hold() {
   g_view.held = !g_view.held;
   if (g_view.held) {
     g_view.held_reading = reading_run().last();
+    // The line goes with the digits it describes: frozen with them, and marked.
+    g_view.held_statistics =
+        statistics_line(reading_run().statistics(), reading_run().unit()) + "  HOLD";
   }
   redraw();
 }

@@ -32,6 +32,7 @@ struct BenchView {
   bool trend = false;
   bool held = false;
   Reading held_reading;            // what H froze
+  std::string held_statistics;     // and the statistics line of that moment, marked HOLD
   size_t span = kDefaultTrendSpan;  // index into kTrendSpansMs
   int64_t help_until_ms = -1;      // the key help shows until then; -1: not shown
   BenchBands bands;                // from the last layout

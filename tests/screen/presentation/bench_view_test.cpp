@@ -264,6 +264,65 @@ TEST_F(BenchViewTest, HoldFreezesTheWindowWhileTheLogsGoOn) {
   EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +9.9999V");
 }
 
+// Held, the statistics line stays with the digits it describes, marked HOLD, whatever
+// comes meanwhile (another unit too); let go, it shows the run again.
+TEST_F(BenchViewTest, HoldFreezesTheStatisticsLineMarkedHold) {
+  bench_view().statistics = true;
+  RESIZE();
+  const BenchBands& b = bench_view().bands;
+  const std::string at = "draw_text " + std::to_string(b.label_size / 2) + " " +
+                         std::to_string(b.stats_top + (b.stats_height - b.label_size) / 2) + " '";
+  auto statistics_drawn = [&] {
+    screen().calls.clear();
+    RESIZE();
+    const auto lines = calls_starting(at);
+    return lines.empty() ? std::string() : lines.back();
+  };
+  record("+1.0000E+0 VDC", fake.clock.ms);
+  record("+3.0000E+0 VDC", fake.clock.ms + 50);
+  toggle_hold();
+  const std::string held = statistics_drawn();
+  ASSERT_FALSE(held.empty());
+  EXPECT_NE(held.find("  HOLD'"), std::string::npos) << held;
+  EXPECT_NE(held.find(" V "), std::string::npos) << held;
+  EXPECT_NE(held.find("n 2"), std::string::npos) << held;
+  record("+1.0000E+6 OHMS", fake.clock.ms + 100);  // another unit: a new run
+  record("+2.0000E+6 OHMS", fake.clock.ms + 150);
+  EXPECT_EQ(statistics_drawn(), held);
+  toggle_hold();
+  const std::string free = statistics_drawn();
+  EXPECT_NE(free, held);
+  EXPECT_EQ(free.find("HOLD"), std::string::npos) << free;
+  bench_view().statistics = false;
+}
+
+// A meter that never sends: once the silence makes the reading stale the window says
+// "no data" in the dimmed green, until the first reading comes.
+TEST_F(BenchViewTest, AMeterThatNeverSentShowsNoDataUntilItsFirstReading) {
+  reset_program_state();
+  APP.PATH = "/opt/meters/";
+  APP.TITLE = "meter45 (COM3) FLUKE, 45";
+  RESIZE();
+  reading_run().start(fake.clock.ms);
+  auto no_data_drawn = [&] {
+    const auto drawn = calls_starting("draw_text");
+    return std::any_of(drawn.begin(), drawn.end(),
+                       [](const std::string& c) { return c.ends_with(" 'no data'"); });
+  };
+  screen().calls.clear();
+  follow_bench_clock(fake.clock.ms);
+  EXPECT_FALSE(no_data_drawn());
+  fake.clock.ms += kStaleAfterMs;
+  screen().calls.clear();
+  follow_bench_clock(fake.clock.ms);
+  EXPECT_TRUE(no_data_drawn());
+  EXPECT_EQ(calls_starting("palette_entry"), (std::vector<std::string>{"palette_entry 2 0 57 0"}));
+  set_reading("+1.2345", "V", "DC", "", "", "");
+  screen().calls.clear();
+  SCREENUPDATE(-1);
+  EXPECT_FALSE(no_data_drawn());
+}
+
 TEST_F(BenchViewTest, AStaleReadingDimsTheGreenOnceAndAFreshOneRestoresIt) {
   RESIZE();
   reading_run().start(fake.clock.ms);
@@ -359,7 +418,10 @@ TEST(BenchBands, WhereTheExtrasGo) {
 
 TEST(TracePlot, ColumnsJoinTheSlotsAndAnOverloadLeavesAGap) {
   std::deque<TrendSlot> slots;
-  for (int i = 0; i < 10; ++i) slots.push_back({i * 100, i != 5, static_cast<double>(i % 2), static_cast<double>(i % 2), i == 5});
+  for (int i = 0; i < 10; ++i) {
+    const double value = static_cast<double>(i % 2);
+    slots.push_back({i * 100, i != 5, value, value, i == 5, value});
+  }
   const std::vector<PlotSpan> spans = trace_spans(slots, 100, 0, 1000, 100, 11, plot_range(0, 1));
   ASSERT_FALSE(spans.empty());
   // Columns rise; every row lies in the plot; the high value is at the top row.
@@ -373,9 +435,36 @@ TEST(TracePlot, ColumnsJoinTheSlotsAndAnOverloadLeavesAGap) {
   // The overload at 500..600 ms: no column there, and the line starts afresh after it.
   for (const PlotSpan& s : spans) EXPECT_FALSE(s.x >= 46 && s.x <= 64) << s.x;
   // A steady reading draws across the middle.
-  std::deque<TrendSlot> steady = {{0, true, 2.0, 2.0, false}, {100, true, 2.0, 2.0, false}};
+  std::deque<TrendSlot> steady = {{0, true, 2.0, 2.0, false, 2.0}, {100, true, 2.0, 2.0, false, 2.0}};
   const std::vector<PlotSpan> flat = trace_spans(steady, 100, 0, 200, 20, 11, plot_range(2.0, 2.0));
   for (const PlotSpan& s : flat) EXPECT_EQ(s.top, 5);
+}
+
+// A step from 1 to 2 is drawn once, at its time, whatever a column's time: as one
+// vertical line at the slot where it happened, level before and after. Slots of a
+// second spread over ten columns each, as on the 10-minute span early in a run.
+TEST(TracePlot, AStepIsDrawnOnceAtItsTime) {
+  for (const bool inside_a_slot : {false, true}) {
+    SCOPED_TRACE(inside_a_slot ? "the step inside a slot" : "the step between slots");
+    std::deque<TrendSlot> slots;
+    for (int i = 0; i < 10; ++i) {
+      const double value = i < 5 ? 1.0 : 2.0;
+      TrendSlot slot{i * 1000, true, value, value, false, value};
+      if (inside_a_slot && i == 5) slot.low = 1.0;  // it came within the slot
+      slots.push_back(slot);
+    }
+    const std::vector<PlotSpan> spans = trace_spans(slots, 1000, 0, 10'000, 100, 11, plot_range(1, 2));
+    std::vector<int> tall;  // columns that cover more than one row
+    for (const PlotSpan& s : spans) {
+      if (s.top < s.bottom) tall.push_back(s.x);
+    }
+    EXPECT_EQ(tall, std::vector<int>{55});
+    for (const PlotSpan& s : spans) {
+      if (s.x != 55) {
+        EXPECT_EQ(s.top, s.x < 55 ? 10 : 0) << s.x;
+      }
+    }
+  }
 }
 
 TEST(StatisticsLine, CountsAlwaysValuesWhenThereAreSome) {

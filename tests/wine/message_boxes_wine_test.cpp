@@ -5,7 +5,10 @@
 // Wine cannot be made into (its own libraries need it); its path is tested on its own.
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "tests/support/loopback_client.h"
+#include "tests/support/web_program.h"
 #include "tests/wine/wine_test_bed.h"
 
 namespace dialwise::testing {
@@ -59,6 +62,33 @@ TEST_F(WineMessageBoxes, WithoutTheDigitFontTheReportAsksYesGoesOnAndNoEnds) {
   EXPECT_NE(errors.find(box_title + "\nmeasuring the height of font 0\nInvalid handle\nContinue?"),
             std::string::npos)
       << errors;
+}
+
+// The box runs on a thread of its own: while it waits for its answer the program goes
+// on, its web page answers, and the readings wait behind the box (the CSV file takes
+// none of them until it is answered).
+TEST_F(WineMessageBoxes, WhileTheReportAsksTheWebStillAnswers) {
+  TempDir dir;
+  const std::string copy = dir.path() + "/dialwise.exe";
+  std::filesystem::copy_file(DIALWISE_WIN_EXE, copy);
+  start_sim({"--rate", "20"}, false);
+  const int port = free_local_port();
+  start_program({"COM7", "-port" + std::to_string(port)}, copy, dir.path());
+  const XWindowId box = run->wait_for_other_window("Unhandled Error #258 - dialwise", seconds(30));
+  ASSERT_NE(box, 0u) << run->error_output();
+  int answered = 0;
+  for (int i = 0; i < 5; ++i) {
+    const std::string answer = http_exchange(port, "GET /reading.json HTTP/1.0\r\n\r\n", 3000);
+    if (answer.rfind("HTTP/1.1 200", 0) == 0) ++answered;
+    std::this_thread::sleep_for(seconds(1));
+  }
+  EXPECT_EQ(answered, 5);
+  EXPECT_TRUE(run->x().exists(box));
+  const std::string csv = only_file_with_suffix(dir.path(), ".csv");
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(count_crlf_lines(csv), 1);  // the header: the readings wait behind the box
+  ASSERT_TRUE(type_key(box, "n"));
+  EXPECT_EQ(run->wait_exit(seconds(20)), 0);
 }
 
 }  // namespace

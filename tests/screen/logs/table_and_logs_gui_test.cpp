@@ -352,6 +352,33 @@ TEST(ReadingLogs, BothFilesWithOneStampHeaderFirstThenOneLinePerReading) {
   EXPECT_EQ(crlf_lines(read_file(log)).size(), 3u);
 }
 
+// A NUL (or any byte below 32) inside a meter's line makes it noise: neither the table
+// nor the logs ever hold it.
+TEST(ReadingLogs, ALineWithAControlByteNeverReachesTheLogs) {
+  MeterSim sim({"--stdin", "--rate", "20"}, true);
+  ASSERT_FALSE(sim.device().empty());
+  ProgramRun run(table_options(sim));
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.wait_for_title(" 45, 0, 1.6 D1.6")) << run.title();
+  sim.feed(std::string("+1.23\0 45E+0 VDC\n", 17));
+  sim.feed(std::string("+3.0000E+0 V\0DC\n", 16));
+  sim.feed("+2.0000E+0 VDC\x13\n");
+  sim.feed("+1.5000E+0 VDC\n");
+  const std::string log = wait_for_lines(run.work_dir(), ".log", 1);
+  ASSERT_FALSE(log.empty());
+  ASSERT_TRUE(run.wait_for_title(" | +1.5000V")) << run.title();
+  const std::vector<std::string> lines = crlf_lines(read_file(log));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("+1.5000 V"), std::string::npos) << lines[0];
+  const std::string csv = read_file(only_file_with_suffix(run.work_dir(), ".csv"));
+  EXPECT_EQ(crlf_lines(csv).size(), 2u);  // the header and the one reading
+  for (const std::string& text : {read_file(log), csv}) {
+    EXPECT_EQ(text.find_first_of(std::string("\0\x13", 2)), std::string::npos);
+  }
+  run.key("Escape");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 TEST(ReadingLogs, NologCreatesNoFile) {
   MeterSim sim({"--stdin", "--rate", "20"}, true);
   ASSERT_FALSE(sim.device().empty());

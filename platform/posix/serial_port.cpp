@@ -25,11 +25,13 @@ namespace {
 
 constexpr int kWriteTimeoutMs = 1000;
 
-// The device behind a port name: a /dev/ path as typed; COMn from the environment
+// The device behind a port name: a path as typed; COMn from the environment
 // variable of the same name when it is set (COM3=/dev/ttyUSB0), else the n-th
 // on-board UART, /dev/ttyS<n-1>. nullopt when the name names no port.
 std::optional<std::string> device_path(const std::string& name) {
-  if (name.compare(0, 5, "/dev/") == 0) return name;
+  // Any path names the device as it stands: /dev/ttyUSB0, a udev link, the link that
+  // meter-sim --link makes; whether it is a terminal shows when it is opened.
+  if (name.find('/') != std::string::npos) return name;
   const std::optional<int> number = com_port_number(name);
   if (!number) return std::nullopt;
   if (std::optional<std::string> configured = process().environment(name)) return configured;

@@ -312,8 +312,8 @@ TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   ASSERT_TRUE(web.started());
   ASSERT_TRUE(web.wait_for_reading());
 
-  // Every pass tries again and fails quietly, while the readings go on; the failed
-  // attempts leave no descriptor behind.
+  // Every pass tries again, while the readings go on; the user hears why once on
+  // standard error and the title says so; the failed attempts leave no descriptor behind.
   const std::string csv = web.csv_path();
   const int records = count_crlf_lines(csv);
   const int descriptors = open_descriptor_count(web.run().pid());
@@ -322,6 +322,7 @@ TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   EXPECT_EQ(listening_ports_of(web.run().pid()), std::vector<int>{});
   EXPECT_EQ(open_descriptor_count(web.run().pid()), descriptors);
   EXPECT_TRUE(web.run().running());
+  EXPECT_TRUE(web.run().title().ends_with(" (no web: Address already in use)")) << web.run().title();
 
   close(holder);
   const Clock::time_point freed = Clock::now();
@@ -329,7 +330,12 @@ TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   const double took = ms_since(freed);
   const Answer answer = split_answer(http_exchange(port, kGet));
   EXPECT_EQ(answer.head, head_of_200(answer.body.size()));
-  EXPECT_EQ(web.run().error_output(), "");  // nothing was shown or reported
+  EXPECT_EQ(web.run().error_output(), "dialwise: no web server on port " + std::to_string(port) +
+                                          ": Address already in use\n");  // once
+  EXPECT_TRUE(web.run().wait_for_title(" | ")) << web.run().title();
+  EXPECT_TRUE(wait_until([&] { return web.run().title().find("(no web") == std::string::npos; },
+                         [] { std::this_thread::sleep_for(milliseconds(50)); }))
+      << web.run().title();
   EXPECT_EQ(web.run().x().find_by_pid(web.run().pid()).size(), 1u);  // no message box
   std::cout << "[ figures  ] the server listened " << static_cast<int>(took)
             << " ms after the port was freed\n";

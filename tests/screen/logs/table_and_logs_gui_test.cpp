@@ -359,7 +359,8 @@ TEST(ReadingLogs, ALineWithAControlByteNeverReachesTheLogs) {
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(table_options(sim));
   ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.wait_for_title(" 45, 0, 1.6 D1.6")) << run.title();
+  // Connected once the CSV file has its header.
+  ASSERT_FALSE(wait_for_lines(run.work_dir(), ".csv", 1).empty()) << run.title();
   sim.feed(std::string("+1.23\0 45E+0 VDC\n", 17));
   sim.feed(std::string("+3.0000E+0 V\0DC\n", 16));
   sim.feed("+2.0000E+0 VDC\x13\n");

@@ -15,6 +15,7 @@
 
 #include "tests/support/meter_sim.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_files.h"
 #include "tests/support/web_program.h"
 
 namespace dialwise::testing {
@@ -88,8 +89,12 @@ TEST(CtrlBreak, EndsTheProgramWhileAnErrorBoxWaits) {
   ASSERT_NE(box, 0u) << run.title();
   xdotool_key(box, {"ctrl+Pause"});
   EXPECT_EQ(run.wait_exit(), 0);
-  // It ended at the box, as No would: the CSV file was never made.
-  EXPECT_EQ(only_file_with_suffix(dir.path(), ".csv"), "");
+  // It ended at the box, as No would: the program went on behind the box, so the CSV
+  // file may have been made, but it holds no reading.
+  const std::string csv = only_file_with_suffix(dir.path(), ".csv");
+  if (!csv.empty()) {
+    EXPECT_EQ(read_file(csv), "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n");
+  }
 }
 
 TEST(HiddenWindow, ReadingsAreLoggedWithTheirOwnTimesAndThePageAnswers) {

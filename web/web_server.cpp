@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 #include "web/http_response.h"
 #include "web/live_page.h"

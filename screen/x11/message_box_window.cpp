@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "screen/x11/held_image.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/program_icon.h"
 #include "screen/x11/window_properties.h"
-#include "screen/x11/x_keys.h"
+#include "screen/x11/keys.h"
 
 namespace dialwise {
 namespace {
@@ -119,7 +119,7 @@ class BoxWindow {
   BoxKind kind_;
   BoxLayout layout_;
   CellFont& font_;
-  HeldImage image_;
+  X11WindowPicture image_;
   Window window_ = 0;
   GC gc_ = nullptr;
   int pressed_ = -1;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"

@@ -6,8 +6,8 @@
 
 #include <charconv>
 
-#include "core/base/app_state.h"
-#include "core/base/cp437.h"
+#include "base/app_state.h"
+#include "base/cp437.h"
 
 namespace dialwise {
 namespace {

@@ -1,7 +1,7 @@
 // The serial link, and which link serves a port name.
 #include "meter/link.h"
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include "platform/services.h"
 
 namespace dialwise {

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/error_report.h"
 #include "meter/decoding.h"
 #include "meter/link.h"
 #include "meter/serial_line.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 #include "meter/identification.h"
 #include "meter/meter_kind.h"
 #include "platform/waiting.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/base/cp437.h"
+#include "base/cp437.h"
 
 namespace dialwise {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 #include "readings/statistics.h"
 #include "readings/trend_history.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 
 namespace dialwise {
 

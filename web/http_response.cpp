@@ -2,7 +2,7 @@
 // status follows from the body alone: content gives 200, an empty body 404.
 #include "web/http_response.h"
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 
 namespace dialwise {
 

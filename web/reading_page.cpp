@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "core/base/cp437.h"
-#include "core/base/product.h"
-#include "core/base/time_text.h"
-#include "core/identity/identity.h"
+#include "base/cp437.h"
+#include "base/product.h"
+#include "base/time_text.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
 

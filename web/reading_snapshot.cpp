@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/base/app_state.h"
-#include "core/base/cp437.h"
-#include "core/base/time_text.h"
+#include "base/app_state.h"
+#include "base/cp437.h"
+#include "base/time_text.h"
 #include "readings/reading_run.h"
 
 namespace dialwise {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/local_time.h"
+#include "base/local_time.h"
 
 namespace dialwise {
 

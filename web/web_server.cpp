@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/base/title_marks.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "base/title_marks.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 #include "web/http_response.h"
 #include "web/live_page.h"

@@ -1,6 +1,6 @@
 // The real clock: localtime_r, CLOCK_MONOTONIC and nanosleep (cut short only by a
 // signal that ends the program).
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <cerrno>
 #include <ctime>
@@ -10,7 +10,7 @@
 namespace dialwise::platform::posix {
 namespace {
 
-class SystemClock final : public Clock {
+class PosixClock final : public Clock {
  public:
   LocalTime local_time() override {
     const std::time_t now = std::time(nullptr);
@@ -48,7 +48,7 @@ class SystemClock final : public Clock {
 }  // namespace
 
 Clock& posix_clock() {
-  static SystemClock clock;
+  static PosixClock clock;
   return clock;
 }
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -36,7 +36,7 @@ bool ending_signal_received() { return g_ending_signal != 0; }
 
 int ending_signal_descriptor() { return g_wake_pipe[0]; }
 
-void install_ending_signals() {
+void install_end_handler() {
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;  // waits then end by their time limits
   }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -61,9 +61,9 @@ std::string first_line(const fs::path& file) {
   return line;
 }
 
-class SysfsSerialDevices final : public SerialDevices {
+class PosixSerialDevices final : public SerialDevices {
  public:
-  explicit SysfsSerialDevices(const std::string& root) {
+  explicit PosixSerialDevices(const std::string& root) {
     std::error_code ignored;
     root_ = fs::absolute(root.empty() ? fs::path("/") : fs::path(root), ignored).lexically_normal();
   }
@@ -163,7 +163,7 @@ class SysfsSerialDevices final : public SerialDevices {
 }  // namespace
 
 std::unique_ptr<SerialDevices> serial_devices_below(const std::string& root) {
-  return std::make_unique<SysfsSerialDevices>(root);
+  return std::make_unique<PosixSerialDevices>(root);
 }
 
 SerialDevices& posix_serial_devices() {

@@ -2,7 +2,7 @@
 // exclusive raw open with the meter kind's line settings, reads of whatever waits in
 // one read(2), single-byte writes (a write waits at most one second for the driver),
 // the descriptor for the main loop's poll(), and close.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 #include <ctime>
 #include <optional>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/port_names.h"
 #include "platform/posix/ending_signals.h"
-#include "platform/posix/errno_numbers.h"
+#include "platform/posix/error_numbers.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -140,9 +140,9 @@ void hold_control_lines(int fd, const LineSettings& line) {
 // pseudo-terminal whose other end closed), so nothing more will come.
 bool device_gone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-class TerminalSerialPort final : public SerialPort {
+class PosixSerialPort final : public SerialPort {
  public:
-  ~TerminalSerialPort() override { close(); }
+  ~PosixSerialPort() override { close(); }
 
   int open(const std::string& name, const LineSettings& line) override {
     close();
@@ -255,7 +255,7 @@ class TerminalSerialPort final : public SerialPort {
 }  // namespace
 
 SerialPort& posix_serial_port() {
-  static TerminalSerialPort port;
+  static PosixSerialPort port;
   return port;
 }
 

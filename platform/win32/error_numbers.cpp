@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 
 namespace dialwise::platform::win32 {
 namespace {

@@ -3,16 +3,16 @@
 // and WriteFile with no buffering of ours, so every piece is in the file the moment
 // the call returns. GetLastError's codes become the program's error numbers. Whole
 // files are read for the web page.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/win32/error_numbers.h"
-#include "platform/win32/handle_table.h"
+#include "platform/win32/handles.h"
 
 namespace dialwise::platform::win32 {
 namespace {

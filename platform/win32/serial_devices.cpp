@@ -2,7 +2,7 @@
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (every port a driver has made, on-board or USB),
 // in the order of their numbers; a port exists when QueryDosDeviceA knows its name.
 // No port is opened, so a port another program holds still reads as one to open.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 

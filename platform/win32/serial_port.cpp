@@ -3,11 +3,11 @@
 // waits, single-byte WriteFile (a write gives up after one second), and CloseHandle.
 // The main loop has no handle to wait on for the port's bytes here: it looks again
 // after a short time.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/port_names.h"
 #include "platform/win32/error_numbers.h"
 
@@ -51,9 +51,9 @@ bool make_meter_settings(DCB& dcb, const LineSettings& line) {
   return true;
 }
 
-class CommSerialPort final : public SerialPort {
+class WindowsSerialPort final : public SerialPort {
  public:
-  ~CommSerialPort() override { close(); }
+  ~WindowsSerialPort() override { close(); }
 
   int open(const std::string& name, const LineSettings& line) override {
     close();
@@ -140,7 +140,7 @@ class CommSerialPort final : public SerialPort {
 }  // namespace
 
 SerialPort& win32_serial_port() {
-  static CommSerialPort port;
+  static WindowsSerialPort port;
   return port;
 }
 

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "core/base/app_state.h"
-#include "core/base/title_marks.h"
+#include "base/app_state.h"
+#include "base/title_marks.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
-#include "screen/logs/reading_logs.h"
-#include "screen/facility/screen.h"
-#include "screen/presentation/bench_drawing.h"
-#include "screen/presentation/bench_view.h"
+#include "logs/reading_logs.h"
+#include "screen/toolkit/screen.h"
+#include "screen/presentation/extras_drawing.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/presentation/table_mode.h"
 
 namespace dialwise {
@@ -74,7 +74,7 @@ void draw_no_data() {
   constexpr char kNoData[] = "no data";
   s.select_font(FNT.UNIT1FONT);
   const int x = (s.width() - s.text_width(kNoData)) / 2;
-  const int y = (bench_view().bands.digits_height - s.font_height(FNT.UNIT1FONT)) / 2;
+  const int y = (extras_view().bands.digits_height - s.font_height(FNT.UNIT1FONT)) / 2;
   s.draw_text(x, y, kNoData);
 }
 
@@ -82,14 +82,14 @@ void draw_reading(const Reading& r, int64_t now_ms) {
   // A trend band that would be drawn as it is stays: only what is above it is new.
   const bool band_kept = trend_band_kept(now_ms);
   if (band_kept) {
-    screen().clear_area(0, 0, screen().width(), bench_view().bands.band_top);
+    screen().clear_area(0, 0, screen().width(), extras_view().bands.band_top);
   } else {
     screen().clear();
   }
   draw_display(primary_place(), r.primary);
   draw_display(secondary_place(), r.secondary);
   if (reading_run().readings() == 0 && reading_run().stale(now_ms)) draw_no_data();
-  draw_bench_extras(now_ms, band_kept);
+  draw_extras(now_ms, band_kept);
   screen().present();
 }
 
@@ -101,11 +101,11 @@ void SCREENUPDATE(int16_t flag) {
   if (APP.ROWS != 0) {
     screen().title(table_title(current));
     table_row(current);
-  } else if (!(bench_view().held && flag != 0)) {
+  } else if (!(extras_view().held && flag != 0)) {
     // Held, a new reading changes nothing on the window: only the logs take it.
     const int64_t now_ms = platform::clock().monotonic_ms();
     const Reading& shown = shown_reading();
-    screen().title(window_title(shown) + bench_title_suffix(now_ms));
+    screen().title(window_title(shown) + extras_title_suffix(now_ms));
     draw_reading(shown, now_ms);
   }
   if ((flag & APP.LOGGING) != 0) write_log_records(current);
@@ -118,7 +118,7 @@ void refresh_title() {
     screen().title(table_title(reading_run().last()));
   } else {
     screen().title(window_title(shown_reading()) +
-                   bench_title_suffix(platform::clock().monotonic_ms()));
+                   extras_title_suffix(platform::clock().monotonic_ms()));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 
 namespace dialwise {
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "screen/facility/cell_font.h"
-#include "screen/facility/message_box.h"
-#include "screen/x11/held_image.h"
+#include "screen/toolkit/cell_font.h"
+#include "screen/toolkit/message_box.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/x_connection.h"
 
 namespace dialwise {
@@ -46,7 +46,7 @@ class MessageBoxWindow {
   BoxKind kind_;
   BoxLayout layout_;
   CellFont& font_;
-  HeldImage image_;
+  X11WindowPicture image_;
   Window window_ = 0;
   GC gc_ = nullptr;
   int pressed_ = -1;

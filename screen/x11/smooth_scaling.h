@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/facility/palette.h"
-#include "screen/facility/picture_changes.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/picture_changes.h"
 
 namespace dialwise {
 

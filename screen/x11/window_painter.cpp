@@ -36,7 +36,7 @@ void WindowPainter::release_server_copy() {
   scaled_for_width_ = scaled_for_height_ = 0;
 }
 
-bool WindowPainter::update_server_copy(HeldImage& held, const PictureChanges& changes) {
+bool WindowPainter::update_server_copy(X11WindowPicture& held, const PictureChanges& changes) {
   if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
     release_server_copy();
     pixmap_ = XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
@@ -59,7 +59,7 @@ bool WindowPainter::update_server_copy(HeldImage& held, const PictureChanges& ch
   return true;
 }
 
-void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int window_width,
+void WindowPainter::changed(X11WindowPicture& held, const PictureChanges& changes, int window_width,
                             int window_height) {
   if (held.empty()) return;
   const PixelRect picture = held.bounds();
@@ -109,7 +109,7 @@ void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int 
   for (const PixelRect& rect : reached) paint_stretched(held, rect, window_width, window_height);
 }
 
-void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int window_width,
+void WindowPainter::expose(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
                            int window_height) {
   const PixelRect rect = intersection(window_rect, {0, 0, window_width, window_height});
   if (rect.empty()) return;
@@ -127,7 +127,7 @@ void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int wi
   paint_stretched(held, rect, window_width, window_height);
 }
 
-void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
+void WindowPainter::paint_stretched(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
                                     int window_height) {
   if (window_rect.empty()) return;
   if (!x_.server_scaling()) {
@@ -140,7 +140,7 @@ void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rec
                    static_cast<unsigned>(window_rect.height));
 }
 
-void WindowPainter::prepare_scaling(HeldImage& held, int window_width, int window_height) {
+void WindowPainter::prepare_scaling(X11WindowPicture& held, int window_width, int window_height) {
   Display* display = x_.display();
   if (!pixmap_current_ || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
     PictureChanges everything;
@@ -168,9 +168,9 @@ void WindowPainter::prepare_scaling(HeldImage& held, int window_width, int windo
   }
 }
 
-void WindowPainter::paint_in_software(HeldImage& held, const PixelRect& window_rect,
+void WindowPainter::paint_in_software(X11WindowPicture& held, const PixelRect& window_rect,
                                       int window_width, int window_height) {
-  if (!stretched_) stretched_ = std::make_unique<HeldImage>(x_);
+  if (!stretched_) stretched_ = std::make_unique<X11WindowPicture>(x_);
   if (!stretched_->resize(window_width, window_height)) return;
   const int key[4] = {held.width(), held.height(), window_width, window_height};
   if (!std::equal(key, key + 4, samples_for_)) {

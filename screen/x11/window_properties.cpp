@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/base/cp437.h"
-#include "core/base/product.h"
+#include "base/cp437.h"
+#include "base/product.h"
 
 namespace dialwise::window_properties {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "tests/support/fake_error_box.h"

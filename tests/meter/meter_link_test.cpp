@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "identity/error_report.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/fake_services.h"

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "identity/error_report.h"
 #include "meter/decoding.h"
 #include "meter/meter_kind.h"
 #include "meter/serial_line.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_error_box.h"
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/meter_sim.h"
 
@@ -47,7 +47,7 @@ class MeterLinkTest : public ::testing::Test {
   // The real port, clock and process: the simulator is a real pseudo-terminal.
   void SetUp() override {
     reset_program_state();
-    platform::install_services(platform::posix::posix_services(0, nullptr));
+    platform::install_services(platform::posix::platform_services(0, nullptr));
     CRLF = "\r\n";
   }
   void TearDown() override {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/services.h"
-#include "screen/facility/text_picture.h"
+#include "screen/toolkit/text_picture.h"
 
 namespace dialwise::testing {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/facility/backend.h"
+#include "screen/toolkit/backend.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::testing {

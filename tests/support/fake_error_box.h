@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/identity/error_report.h"
+#include "identity/error_report.h"
 
 namespace dialwise::testing {
 

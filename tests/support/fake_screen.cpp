@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/identity/error_report.h"
+#include "identity/error_report.h"
 #include "platform/services.h"
 
 namespace dialwise::testing {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/facility/screen.h"
-#include "screen/facility/text_grid.h"
+#include "screen/toolkit/screen.h"
+#include "screen/toolkit/text_grid.h"
 
 namespace dialwise::testing {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/services.h"
 
 namespace dialwise::testing {

@@ -3,7 +3,7 @@
 // fakes it cares about (the clock's time, the meter's bytes, a file that fails).
 #pragma once
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include "platform/services.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_files.h"

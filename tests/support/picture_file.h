@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/facility/palette.h"
+#include "screen/toolkit/palette.h"
 
 namespace dialwise {
 inline void PrintTo(const Rgb& colour, std::ostream* out) {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 
 namespace dialwise {
 namespace {

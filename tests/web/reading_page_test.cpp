@@ -7,8 +7,8 @@
 
 #include <deque>
 
-#include "core/base/app_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "identity/identity.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/base/app_state.h"
-#include "core/base/time_text.h"
+#include "base/app_state.h"
+#include "base/time_text.h"
 #include "readings/reading_run.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_services.h"

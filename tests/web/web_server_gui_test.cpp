@@ -15,9 +15,9 @@
 #include <regex>
 #include <thread>
 
-#include "core/base/product.h"
-#include "core/base/version_record.h"
-#include "platform/posix/elf_section.h"
+#include "base/product.h"
+#include "base/version_record.h"
+#include "platform/posix/version_reader.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/web_program.h"
 

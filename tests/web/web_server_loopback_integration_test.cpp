@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/base/app_state.h"
-#include "core/identity/identity.h"
-#include "platform/posix/posix_services.h"
+#include "base/app_state.h"
+#include "identity/identity.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/reading.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/fake_services.h"

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/title_marks.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/title_marks.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"

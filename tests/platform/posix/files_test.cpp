@@ -1,7 +1,7 @@
 // The real files against the kernel: exact bytes, a name that exists never emptied,
 // a write that fills the disk halfway telling how far it got, and each errno the
 // program can meet mapped to its error number.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {

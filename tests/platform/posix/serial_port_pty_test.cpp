@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "core/base/errors.h"
-#include "platform/posix/posix_services.h"
+#include "base/errors.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {

@@ -1,6 +1,6 @@
 // The real sockets on the loopback interface: listening, accepting, reading what has
 // arrived, writing, a peer that has gone, a port that another socket holds.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

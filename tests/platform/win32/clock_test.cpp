@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::platform::win32 {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/rounding.h"
+#include "base/rounding.h"
 #include "screen/presentation/layout_math.h"
 #include "tests/support/graphic_check.h"
 #include "tests/support/meter_sim.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "screen/presentation/bench_view.h"
+#include "base/app_state.h"
+#include "screen/presentation/extras_view.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
@@ -218,8 +218,8 @@ TEST_F(ResizeTest, AnyWindowSizeAsksNoBoxAndNoFontBelowTheSmallest) {
       for (const bool trend : {false, true}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (statistics ? " S" : "") +
                      (trend ? " T" : ""));
-        bench_view().statistics = statistics;
-        bench_view().trend = trend;
+        extras_view().statistics = statistics;
+        extras_view().trend = trend;
         fake_screen().calls.clear();
         fake_screen().client_w = width;
         fake_screen().client_h = height;
@@ -238,8 +238,8 @@ TEST_F(ResizeTest, AnyWindowSizeAsksNoBoxAndNoFontBelowTheSmallest) {
       }
     }
   }
-  bench_view().statistics = false;
-  bench_view().trend = false;
+  extras_view().statistics = false;
+  extras_view().trend = false;
 }
 
 TEST_F(ResizeTest, DecliningTheErrorReportEndsTheProgram) {

@@ -1,7 +1,7 @@
 // The reading log and the CSV file: created new at start with one time stamp (and a
 // number when another monitor took that name in the same second), then one log line
-// and one CSV record per reading, stamped with the reading's arrival. Each log line and each record is one write(2), so a
-// program killed mid-reading never leaves a torn line behind.
+// and one CSV record per reading, stamped with the reading's arrival. Each log line and each record
+// is one write(2), so a program killed mid-reading never leaves a torn line behind.
 #include "logs/reading_logs.h"
 
 #include <string>

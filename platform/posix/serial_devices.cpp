@@ -95,8 +95,8 @@ class PosixSerialDevices final : public SerialDevices {
     if (access(path.c_str(), R_OK | W_OK) == 0) {
       device.access = DeviceAccess::kMayOpen;
     } else {
-      device.access = errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing
-                                                          : DeviceAccess::kDenied;
+      device.access =
+          errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing : DeviceAccess::kDenied;
     }
     device.stable_name = stable_name(path);
     add_usb_details(path, device);
@@ -124,7 +124,8 @@ class PosixSerialDevices final : public SerialDevices {
       std::error_code link_error;
       const fs::path target = fs::read_symlink(entry.path(), link_error);
       if (link_error) continue;
-      const fs::path points_at = (target.is_absolute() ? target : by_id / target).lexically_normal();
+      const fs::path points_at =
+          (target.is_absolute() ? target : by_id / target).lexically_normal();
       if (points_at == fs::path(path).lexically_normal()) {
         names.push_back((by_id / entry.path().filename()).string());
       }

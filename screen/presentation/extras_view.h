@@ -31,13 +31,13 @@ struct ExtrasView {
   bool statistics = false;
   bool trend = false;
   bool held = false;
-  Reading held_reading;            // what H froze
-  size_t span = kDefaultTrendSpan;  // index into kTrendSpansMs
-  int64_t help_until_ms = -1;      // the key help shows until then; -1: not shown
-  ExtrasBands bands;                // from the last layout
-  int32_t label_font = 0;          // the extras' small monospace font; 0: none loaded
-  int32_t dimmed_surface = 0;      // the surface whose green is dimmed now; 0: none
-  bool shown_stale = false;        // whether the last frame showed a stale reading
+  Reading held_reading;                        // what H froze
+  size_t span = kDefaultTrendSpan;             // index into kTrendSpansMs
+  int64_t help_until_ms = -1;                  // the key help shows until then; -1: not shown
+  ExtrasBands bands;                           // from the last layout
+  int32_t label_font = 0;                      // the extras' small monospace font; 0: none loaded
+  int32_t dimmed_surface = 0;                  // the surface whose green is dimmed now; 0: none
+  bool shown_stale = false;                    // whether the last frame showed a stale reading
   std::optional<BandPicture> band_on_surface;  // the trend band as the surface has it
 };
 
@@ -48,13 +48,13 @@ ExtrasView& extras_view();
 inline constexpr int64_t kKeyHelpMs = 5000;
 
 // The keys' actions, graphic mode only (each does nothing in table mode).
-void toggle_statistics();   // S: the digits' layout is rebuilt for the new height
-void toggle_trend();        // T: likewise
-void reset_statistics();    // R: statistics and trend start again
-void toggle_hold();         // H
+void toggle_statistics();            // S: the digits' layout is rebuilt for the new height
+void toggle_trend();                 // T: likewise
+void reset_statistics();             // R: statistics and trend start again
+void toggle_hold();                  // H
 void show_key_help(int64_t now_ms);  // F1 or ?
-void longer_span();         // +
-void shorter_span();        // -
+void longer_span();                  // +
+void shorter_span();                 // -
 
 // Once a pass: redraws when the reading turned stale or fresh, or the key help ran out.
 void follow_extras_clock(int64_t now_ms);

@@ -65,15 +65,20 @@ class BoxWindow {
                    {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
                    event.xexpose.x, event.xexpose.y);
         break;
-      case KeyPress: on_key(event.xkey); break;
+      case KeyPress:
+        on_key(event.xkey);
+        break;
       case ButtonPress:
-      case ButtonRelease: on_button(event.xbutton); break;
+      case ButtonRelease:
+        on_button(event.xbutton);
+        break;
       case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == x_.atoms().wm_delete_window && !choice_) {
           choice_ = box_choice_when_closed(kind_);
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }
@@ -95,7 +100,8 @@ class BoxWindow {
       ctrl_break_ = true;
       return;
     }
-    if (count == 1 && !choice_) choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
+    if (count == 1 && !choice_)
+      choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
   }
 
   void on_button(XButtonEvent& button) {

@@ -85,8 +85,8 @@ TEST(ErrorBox, YesGoesOnWithoutTheLogThatCouldNotBeMade) {
       << run.title();
   answer_box(run, "Unhandled Error #52 - dialwise", "Return", "error_box_log_write_52");
   answer_box(run, "Unhandled Error #52 - dialwise", "y");
-  EXPECT_TRUE(wait_until([&] { return read_file(csv).find(",+1.2345,V,,\r\n") != std::string::npos; },
-                         [] {}))
+  EXPECT_TRUE(wait_until(
+      [&] { return read_file(csv).find(",+1.2345,V,,\r\n") != std::string::npos; }, [] {}))
       << read_file(csv);
   EXPECT_NE(run.error_output().find("Unhandled Error #53 - dialwise\n"), std::string::npos);
   run.key("Escape");

@@ -57,8 +57,9 @@ TEST_F(ProgramTest, StartScreenThenUsageWithoutAPort) {
   screen.screen.keys = {"x"};
   EXPECT_EQ(INIT(), 0);
   const std::vector<std::string> start = {
-      "text_grid 57 20", "sleep 0.100000", "centre", "text_grid 57 12", "sleep 0.100000",
-      "centre", "color 14 0", "clear", "title 'dialwise'", "color 15 0", "locate 4 1 hidden"};
+      "text_grid 57 20",  "sleep 0.100000", "centre",           "text_grid 57 12",
+      "sleep 0.100000",   "centre",         "color 14 0",       "clear",
+      "title 'dialwise'", "color 15 0",     "locate 4 1 hidden"};
   EXPECT_EQ(calls_from("text_grid 57 20", start.size()), start);
   EXPECT_EQ(screen.screen.key_waits, 1);
   EXPECT_EQ(screen.screen.grid.row_text(4).substr(0, 49),
@@ -71,9 +72,14 @@ TEST_F(ProgramTest, MeterNotFoundShowsTheRedScreenAndOpensNoFile) {
   command_line("com9");
   fake.port.open_error = 53;
   EXPECT_EQ(INIT(), 0);
-  const std::vector<std::string> red = {
-      "color 14 4", "clear", "locate 5 15 hidden", "print 'Fluke Not Found on COM9 !' eol",
-      "locate 7 12 hidden", "print 'Please check port and try again' eol", "beep", "wait_key"};
+  const std::vector<std::string> red = {"color 14 4",
+                                        "clear",
+                                        "locate 5 15 hidden",
+                                        "print 'Fluke Not Found on COM9 !' eol",
+                                        "locate 7 12 hidden",
+                                        "print 'Please check port and try again' eol",
+                                        "beep",
+                                        "wait_key"};
   EXPECT_EQ(calls_from("color 14 4", red.size()), red);
   EXPECT_EQ(screen.screen.last_title, "dialwise (COM9 connecting...)");
   EXPECT_EQ(screen.screen.grid.cell(1, 1), (TextCell{' ', 14, 4}));  // the whole window is red

@@ -212,9 +212,11 @@ TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
   };
   const std::string stamp = "meter45_20251213_154502";
   const Case cases[] = {
+      // clang-format off
       {"no collision: the names of old", {}, kLog, kCsv},
       {"a monitor of the same second", {kLog, kCsv}, stamp + "_2.log", stamp + "_2.csv"},
       {"two of them", {kLog, kCsv, stamp + "_2.log", stamp + "_2.csv"}, stamp + "_3.log",
+       // clang-format on
        stamp + "_3.csv"},
       {"a stray log of that name", {kLog}, stamp + "_2.log", stamp + "_2.csv"},
       {"a stray CSV file of that name", {kCsv}, kLog, stamp + "_2.csv"},
@@ -264,11 +266,13 @@ TEST_F(ReadingLogsTest, ALineThatFilledTheDiskHalfwayNeverGetsAByteTwice) {
   // The first half's rest is skipped (the design's two writes); the second half is
   // completed from where it stopped.
   const Case cases[] = {
+      // clang-format off
       {0, values},
       {10, line.substr(0, 10) + values},
       {start.size(), line},
       {30, line},
       {line.size() - 1, line},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.taken);

@@ -503,9 +503,13 @@ TEST(ReadingLogs, OnAFullDiskEachFailureAsksAndYesGoesOn) {
     std::vector<int> per_reading;  // the two halves of the log line, the CSV record
   };
   const Case cases[] = {
+      // clang-format off
       {"no room for data: every write fails", "size=64k", true, {75}, {75, 75, 75}},
       {"no room for files: creating fails, every write after it too", "size=64k,nr_inodes=1",
-       false, {53, 53, 52}, {52, 52, 52}},
+       // clang-format on
+       false,
+       {53, 53, 52},
+       {52, 52, 52}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

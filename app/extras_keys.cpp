@@ -24,10 +24,12 @@ void longer(int64_t) { longer_span(); }
 void shorter(int64_t) { shorter_span(); }
 
 constexpr ExtrasKey kExtrasKeys[] = {
+    // clang-format off
     {"s", statistics}, {"S", statistics}, {"t", trend},  {"T", trend},
     {"r", reset},      {"R", reset},      {"h", hold},   {"H", hold},
     {std::string_view(kF1, 2), help},     {"?", help},
     {"+", longer},     {"-", shorter},
+    // clang-format on
 };
 
 }  // namespace

@@ -78,7 +78,8 @@ std::vector<std::string> pack(const std::vector<std::string>& words, size_t widt
   std::vector<std::string> lines;
   std::string line;
   for (std::string word : words) {
-    if (word.size() > width - indent.size()) word = word.substr(0, width - indent.size() - 3) + "...";
+    if (word.size() > width - indent.size())
+      word = word.substr(0, width - indent.size() - 3) + "...";
     if (!line.empty() && line.size() + 1 + word.size() > width) {
       lines.push_back(line);
       line = indent;
@@ -100,7 +101,8 @@ std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried
   for (size_t shown = tried.size();; --shown) {
     std::vector<std::string> words = {"Tried:"};
     words.insert(words.end(), tried.begin(), tried.begin() + static_cast<long>(shown));
-    if (shown < tried.size()) words.push_back("and " + std::to_string(tried.size() - shown) + " more");
+    if (shown < tried.size())
+      words.push_back("and " + std::to_string(tried.size() - shown) + " more");
     std::vector<std::string> lines = pack(words, width, indent);
     if (lines.size() <= rows || shown == 0) {
       lines.resize(std::min(lines.size(), rows));

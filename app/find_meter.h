@@ -1,6 +1,6 @@
 // Connecting to the meter: on the port the command line names, or with --find on
-// the first candidate port where the meter (of the program's kind) identifies itself. A port that cannot be
-// opened (busy, forbidden, missing) is skipped with the reason on standard error.
+// the first candidate port where the meter (of the program's kind) identifies itself. A port that
+// cannot be opened (busy, forbidden, missing) is skipped with the reason on standard error.
 #pragma once
 
 #include <cstdint>

@@ -48,7 +48,8 @@ void settle_working_directory() {
   platform::Process& process = platform::process();
   const char separator = process.directory_separator();
   const std::string start = process.start_directory();
-  const std::string marker = std::string(1, separator) + "internal" + separator + "c" + separator + "devcore";
+  const std::string marker =
+      std::string(1, separator) + "internal" + separator + "c" + separator + "devcore";
   DEVELOPMENT = process.is_regular_file(start + marker) ? -1 : 0;
   std::string directory = start;
   if (DEVELOPMENT != 0) {

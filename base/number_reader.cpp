@@ -33,8 +33,15 @@ bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 // The letters that may open an exponent: E for single, D for double precision, and F.
 bool is_exponent_letter(char c) {
   switch (c) {
-    case 'E': case 'e': case 'D': case 'd': case 'F': case 'f': return true;
-    default: return false;
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case 'F':
+    case 'f':
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -89,8 +96,9 @@ double read_decimal(std::string_view text) {
   const int64_t power = exponent - fraction_digits;
   const std::string normalised = mantissa + "e" + std::to_string(power);
   double value = 0;
-  const auto [end, error] = std::from_chars(normalised.data(), normalised.data() + normalised.size(),
-                                            value, std::chars_format::scientific);
+  const auto [end, error] =
+      std::from_chars(normalised.data(), normalised.data() + normalised.size(), value,
+                      std::chars_format::scientific);
   if (error == std::errc::result_out_of_range) {
     // Too large or too small for a double: which one follows from the position of the
     // leading digit.

@@ -20,12 +20,12 @@ struct DisplayReading {
   std::string unit;  // SI prefix (none or one byte) and unit ("mV", "k" and byte 234)
   std::string mode;  // "DC", "AC", "AC+DC" or empty
   // The same as a quantity, for the statistics, the trend and other programs.
-  bool present = false;          // the line had a field for this display
-  bool overload = false;         // the meter showed OL
-  std::optional<double> value;   // the text scaled by its exponent, in base units;
-                                 // none for OL or a text that is no number
-  std::string base_unit;         // the unit without prefix: "V", "A", "Hz", byte 234, or as sent
-  std::string prefix;            // "", "G", "M", "k", "m", byte 230, "n"
+  bool present = false;         // the line had a field for this display
+  bool overload = false;        // the meter showed OL
+  std::optional<double> value;  // the text scaled by its exponent, in base units;
+                                // none for OL or a text that is no number
+  std::string base_unit;        // the unit without prefix: "V", "A", "Hz", byte 234, or as sent
+  std::string prefix;           // "", "G", "M", "k", "m", byte 230, "n"
   bool operator==(const DisplayReading&) const = default;
 };
 

@@ -39,8 +39,10 @@ LocalMoment local_moment(const WallTime& t) {
   const int64_t z = days + 719'468;
   const int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
   const int64_t day_of_era = z - era * 146'097;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t month_index = (5 * day_of_year + 2) / 153;
   LocalMoment m;
   m.time.day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
@@ -85,7 +87,8 @@ std::string stamp_text(const LocalTime& t) {
 std::string page_date(const LocalTime& t) {
   // A month outside 1..12 cannot come from the system clock; it gets no name.
   std::string_view month;
-  if (t.month >= 1 && t.month <= 12) month = kMonthNames.substr(static_cast<size_t>(t.month - 1) * 3, 3);
+  if (t.month >= 1 && t.month <= 12)
+    month = kMonthNames.substr(static_cast<size_t>(t.month - 1) * 3, 3);
   return two_digits(t.day) + "-" + std::string(month) + "-" + four_digits(t.year);
 }
 

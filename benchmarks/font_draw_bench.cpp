@@ -18,7 +18,7 @@ const std::string kMonospace = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.
 // stands in for it otherwise.
 std::string digit_font() {
   const std::string built = std::string(DIALWISE_BUILD_DIR) + "/unit.ttf";
-  struct stat info{};
+  struct stat info {};
   return stat(built.c_str(), &info) == 0 ? built : kMonospace;
 }
 
@@ -43,14 +43,18 @@ Fonts load_fonts(FontLibrary& library) {
 // the wide stand-in font runs off the edge, and clipped pixels cost nothing, so
 // this shows the cost of a value box that is painted in full.
 void draw_reading(FontLibrary& library, const Fonts& fonts, Surface& surface, bool keep_inside) {
-  auto left_of = [&](int right, int width) { return keep_inside && right < width ? 0 : right - width; };
+  auto left_of = [&](int right, int width) {
+    return keep_inside && right < width ? 0 : right - width;
+  };
   surface.clear();
   const std::string val1 = " 1.2345";
-  library.draw(fonts.val1, surface, left_of(kVal1X, library.text_width(fonts.val1, val1)), kVal1Y, val1);
+  library.draw(fonts.val1, surface, left_of(kVal1X, library.text_width(fonts.val1, val1)), kVal1Y,
+               val1);
   library.draw(fonts.unit1, surface, kUnit1X, kUnit1Y, "V");
   library.draw(fonts.unit1, surface, kUnit1X, kUnit1Y + kUnit1Size, "DC");
   const std::string val2 = " 50.000";
-  library.draw(fonts.val2, surface, left_of(kVal2X, library.text_width(fonts.val2, val2)), kVal2Y, val2);
+  library.draw(fonts.val2, surface, left_of(kVal2X, library.text_width(fonts.val2, val2)), kVal2Y,
+               val2);
   library.draw(fonts.unit2, surface, kUnit2X, kUnit2Y, "Hz");
   library.draw(fonts.unit2, surface, kUnit2X, kUnit2Y + kUnit2Size, "");
 }

@@ -51,7 +51,8 @@ double now_ms() {
 
 void sleep_ms(double ms) {
   if (ms <= 0) return;
-  timespec t{static_cast<time_t>(ms / 1000), static_cast<long>((ms - static_cast<long>(ms / 1000) * 1000) * 1e6)};
+  timespec t{static_cast<time_t>(ms / 1000),
+             static_cast<long>((ms - static_cast<long>(ms / 1000) * 1000) * 1e6)};
   nanosleep(&t, nullptr);
 }
 
@@ -76,7 +77,8 @@ class Meter {
   // Answers what the monitor asks; returns at once.
   void answer() {
     char buffer[256];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;)
+      pending_.append(buffer, static_cast<size_t>(n));
     for (size_t end; (end = pending_.find_first_of("\r\n")) != std::string::npos;) {
       const std::string line = pending_.substr(0, end);
       pending_.erase(0, end + 1);
@@ -115,7 +117,8 @@ Window window_of(Display* display, pid_t pid) {
     unsigned long items = 0, remaining = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &items, &remaining, &data) == Success && data != nullptr) {
+                           &items, &remaining, &data) == Success &&
+        data != nullptr) {
       if (items == 1 && *reinterpret_cast<long*>(data) == pid) found = children[i];
       XFree(data);
     }
@@ -126,7 +129,8 @@ Window window_of(Display* display, pid_t pid) {
 
 std::vector<uint32_t> row_pixels(Display* display, Window window, int y, int width) {
   std::vector<uint32_t> row;
-  XImage* image = XGetImage(display, window, 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display, window, 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
   if (image == nullptr) return row;
   for (int x = 0; x < width; ++x) row.push_back(static_cast<uint32_t>(XGetPixel(image, x, 0)));
   XDestroyImage(image);
@@ -182,9 +186,10 @@ std::vector<std::string> csv_lines(const std::string& directory) {
 int main(int argc, char** argv) {
   const bool stream = argc > 1 && std::strcmp(argv[1], "--stream") == 0;
   if (argc < 2 || (stream && argc < 5)) {
-    std::fputs("usage: reading_latency PROGRAM [COUNT] [PROGRAM ARGUMENT]...\n"
-               "       reading_latency --stream RATE SECONDS PROGRAM [PROGRAM ARGUMENT]...\n",
-               stderr);
+    std::fputs(
+        "usage: reading_latency PROGRAM [COUNT] [PROGRAM ARGUMENT]...\n"
+        "       reading_latency --stream RATE SECONDS PROGRAM [PROGRAM ARGUMENT]...\n",
+        stderr);
     return 2;
   }
   const double rate = stream ? std::atof(argv[2]) : 0;
@@ -211,7 +216,8 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (stream) posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-  const bool spawned = posix_spawn(&pid, program, &actions, nullptr, program_argv.data(), environ) == 0;
+  const bool spawned =
+      posix_spawn(&pid, program, &actions, nullptr, program_argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
   if (!spawned) return 1;
 
@@ -243,7 +249,9 @@ int main(int argc, char** argv) {
   std::vector<std::vector<uint32_t>> frames[2];
   for (int which = 0; which < 2; ++which) {
     meter.send(lines[which]);
-    serve_until(3000, [&] { return window_title(display, window).find(titles[which]) != std::string::npos; });
+    serve_until(3000, [&] {
+      return window_title(display, window).find(titles[which]) != std::string::npos;
+    });
     sleep_ms(300);
     for (int y = 0; y < height; ++y) frames[which].push_back(row_pixels(display, window, y, width));
   }
@@ -251,7 +259,9 @@ int main(int argc, char** argv) {
   long best = -1;
   for (int y = 0; y < height; ++y) {
     long differing = 0;
-    for (int x = 0; x < width; ++x) differing += frames[0][static_cast<size_t>(y)][static_cast<size_t>(x)] != frames[1][static_cast<size_t>(y)][static_cast<size_t>(x)];
+    for (int x = 0; x < width; ++x)
+      differing += frames[0][static_cast<size_t>(y)][static_cast<size_t>(x)] !=
+                   frames[1][static_cast<size_t>(y)][static_cast<size_t>(x)];
     if (differing > best) {
       best = differing;
       best_row = y;
@@ -306,9 +316,11 @@ int main(int argc, char** argv) {
       worst = std::max(worst, std::fabs(static_cast<double>(lag)));
       if (std::abs(lag) > 1) ++off_by_more;
     }
-    std::printf("lines %d logged %d last_shown_ms %.1f worst_log_lag_s %.0f records_off_by_more_than_1s %d\n",
-                lines_to_send, logged, last_shown < 0 ? -1.0 : last_shown - last_written, worst,
-                off_by_more);
+    std::printf(
+        "lines %d logged %d last_shown_ms %.1f worst_log_lag_s %.0f records_off_by_more_than_1s "
+        "%d\n",
+        lines_to_send, logged, last_shown < 0 ? -1.0 : last_shown - last_written, worst,
+        off_by_more);
     std::string remove = "rm -rf " + work;
     if (std::system(remove.c_str()) != 0) std::fputs("reading_latency: scratch left\n", stderr);
     return logged == lines_to_send ? 0 : 1;
@@ -335,9 +347,11 @@ int main(int argc, char** argv) {
   waitpid(pid, &status, 0);
   if (latencies.empty()) return 1;
   std::sort(latencies.begin(), latencies.end());
-  auto at = [&](double share) { return latencies[static_cast<size_t>(share * (latencies.size() - 1))]; };
-  std::printf("readings %zu row %d min_ms %.2f median_ms %.2f p90_ms %.2f p99_ms %.2f max_ms %.2f\n",
-              latencies.size(), best_row, latencies.front(), at(0.5), at(0.9), at(0.99),
-              latencies.back());
+  auto at = [&](double share) {
+    return latencies[static_cast<size_t>(share * (latencies.size() - 1))];
+  };
+  std::printf(
+      "readings %zu row %d min_ms %.2f median_ms %.2f p90_ms %.2f p99_ms %.2f max_ms %.2f\n",
+      latencies.size(), best_row, latencies.front(), at(0.5), at(0.9), at(0.99), latencies.back());
   return 0;
 }

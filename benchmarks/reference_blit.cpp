@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
   const GC gc = XCreateGC(display, window, 0, nullptr);
 
   XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                  &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+  XImage* image =
+      XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+  segment.shmid =
+      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
   segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   segment.readOnly = False;
   XShmAttach(display, &segment);
@@ -78,10 +80,10 @@ int main(int argc, char** argv) {
   shmctl(segment.shmid, IPC_RMID, nullptr);
 
   // The palette of the program's surfaces: the 16 standard colours.
-  const uint8_t standard[16][3] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                                   {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                                   {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                                   {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+  const uint8_t standard[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                   {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                   {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                   {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
   std::array<uint32_t, 256> pixels{};
   const int rs = channel_shift(visual->red_mask), gs = channel_shift(visual->green_mask),
             bs = channel_shift(visual->blue_mask);
@@ -100,12 +102,14 @@ int main(int argc, char** argv) {
     std::memset(frame.data(), 0, frame.size());
     const int block_x = static_cast<int>(frames * 7 % (width / 2));
     for (int y = height / 3; y < 2 * height / 3; ++y) {
-      std::memset(&frame[static_cast<size_t>(y) * width + block_x], 2, static_cast<size_t>(width / 2));
+      std::memset(&frame[static_cast<size_t>(y) * width + block_x], 2,
+                  static_cast<size_t>(width / 2));
     }
     // Convert and put the whole frame.
     for (int y = 0; y < height; ++y) {
       const uint8_t* in = &frame[static_cast<size_t>(y) * width];
-      uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+      uint32_t* out =
+          reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
       for (int x = 0; x < width; ++x) out[x] = pixels[in[x]];
     }
     XShmPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),

@@ -176,7 +176,8 @@ struct GraphicProgram {
       extras_view().statistics = true;
       extras_view().trend = true;
       for (int i = 0; i < 2400; ++i) {
-        const std::string line = "+" + std::to_string(230 + i % 7) + ".1" + std::to_string(i % 10) + "E+0 VAC";
+        const std::string line =
+            "+" + std::to_string(230 + i % 7) + ".1" + std::to_string(i % 10) + "E+0 VAC";
         clock.sleep_ms(50);
         take_line(line, clock);
       }
@@ -214,12 +215,14 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
     SCREENUPDATE(-1);
   }
   state.counters["font_loads_per_redraw"] =
-      static_cast<double>(program.counted.font_loads - loads) / static_cast<double>(state.iterations());
+      static_cast<double>(program.counted.font_loads - loads) /
+      static_cast<double>(state.iterations());
   state.counters["new_glyph_renders"] =
       static_cast<double>(program.facility.fonts().glyph_renders() - renders);
-  state.counters["glyph_renders_total"] = static_cast<double>(program.facility.fonts().glyph_renders());
-  state.counters["frames_per_redraw"] =
-      static_cast<double>(program.backend.frames - frames) / static_cast<double>(state.iterations());
+  state.counters["glyph_renders_total"] =
+      static_cast<double>(program.facility.fonts().glyph_renders());
+  state.counters["frames_per_redraw"] = static_cast<double>(program.backend.frames - frames) /
+                                        static_cast<double>(state.iterations());
   // The share of the frame a new reading sends to the window.
   state.counters["frame_share_sent"] = static_cast<double>(program.backend.pixels - pixels) /
                                        static_cast<double>(state.iterations()) / (kWidth * kHeight);
@@ -238,7 +241,8 @@ void BM_ResizeAtTheSameSize(benchmark::State& state) {
   // The digit font twice, the monospace font twice by its Windows name and twice
   // by fontconfig's.
   state.counters["font_loads_per_rebuild"] =
-      static_cast<double>(program.counted.font_loads - loads) / static_cast<double>(state.iterations());
+      static_cast<double>(program.counted.font_loads - loads) /
+      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ResizeAtTheSameSize)->Unit(benchmark::kMillisecond);
 

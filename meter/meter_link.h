@@ -55,7 +55,7 @@ class MeterLink {
 
   const MeterKind* kind_;
   State state_ = State::up;
-  int64_t next_try_ms_ = 0;   // waiting: when to open the port again
+  int64_t next_try_ms_ = 0;                 // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking
   uint64_t sequence_ = 0;     // readings decoded since the program started
   uint64_t noise_lines_ = 0;

@@ -59,8 +59,9 @@ void discard_waiting_input() {
 
 void SEND(const std::string& command) {
   // A byte the wire refused is reported (or trapped) and the next one still goes.
-  meter_wire().write(command + CRLF,
-                     [&](int error) { raise_error(error, "Sending " + command + " to the meter"); });
+  meter_wire().write(command + CRLF, [&](int error) {
+    raise_error(error, "Sending " + command + " to the meter");
+  });
 }
 
 bool read_waiting() {

@@ -9,8 +9,8 @@ namespace dialwise {
 std::string HTTPRESPONSE(std::string body, std::string kind) {
   if (kind == "redirect") {
     // A small page that sends the browser on to the target after two seconds.
-    body = "<html><head><meta http-equiv='refresh' content='2;URL=\"" + body +
-           "\"' /></head></html>";
+    body =
+        "<html><head><meta http-equiv='refresh' content='2;URL=\"" + body + "\"' /></head></html>";
     kind = "text/html";
   } else if (kind.empty()) {
     kind = "text/plain";

@@ -36,13 +36,13 @@ struct Connection {
   std::string request;
   bool client_done = false;  // the client closed its side (or the connection failed)
   bool answered = false;
-  std::string answer;        // what is still to go out
+  std::string answer;  // what is still to go out
   int64_t answered_ms = 0;
 };
 
 std::vector<Connection> g_connections;  // oldest first
 std::optional<std::string> g_digit_font;
-bool g_more_waiting = false;    // the last pass stopped at its limit of answers
+bool g_more_waiting = false;      // the last pass stopped at its limit of answers
 int64_t g_listener_tried_ms = 0;  // when the last failed open of the listener was
 bool g_failure_told = false;      // standard error heard why the listener failed
 const StateReset g_reset([] {
@@ -233,7 +233,8 @@ void add_web_waits(platform::WaitSet& set, int64_t now_ms) {
   for (const Connection& c : g_connections) {
     if (!c.answered) {
       // Its request's bytes, or its 100 ms.
-      if (!c.client_done && c.request.size() < kRequestKept) net.add_waits(c.handle, true, false, set);
+      if (!c.client_done && c.request.size() < kRequestKept)
+        net.add_waits(c.handle, true, false, set);
       set.due_at(c.accepted_ms + kRequestWaitMs);
     } else {
       // Room for the rest of its answer, or the end of its time.

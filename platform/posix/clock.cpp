@@ -17,7 +17,7 @@ class PosixClock final : public Clock {
     std::tm parts{};
     localtime_r(&now, &parts);
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour, parts.tm_min, parts.tm_sec};
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
   }
 
   WallTime wall_time() override {

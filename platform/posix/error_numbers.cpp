@@ -26,6 +26,7 @@ constexpr int k76 = kPathNotFound;
 
 constexpr Row kRows[] = {
     //  errno        open port  port I/O  create file  write file
+    // clang-format off
     {ENOENT,      k53, k68, k76, k75},
     {ENOTDIR,     k53, k68, k76, k75},
     {EACCES,      k70, k70, k70, k70},
@@ -37,15 +38,20 @@ constexpr Row kRows[] = {
     {ENXIO,       k68, k68, k68, k75},
     {ENODEV,      k68, k68, k68, k75},
     {EIO,         k68, k68, k68, k75},
+    // clang-format on
 };
 constexpr Row kOther = {0, k68, k68, k53, k75};
 
 int column(const Row& row, Operation operation) {
   switch (operation) {
-    case Operation::kOpenPort: return row.open_port;
-    case Operation::kPortIo: return row.port_io;
-    case Operation::kCreateFile: return row.create_file;
-    case Operation::kWriteFile: return row.write_file;
+    case Operation::kOpenPort:
+      return row.open_port;
+    case Operation::kPortIo:
+      return row.port_io;
+    case Operation::kCreateFile:
+      return row.create_file;
+    case Operation::kWriteFile:
+      return row.write_file;
   }
   return k68;
 }

@@ -38,7 +38,7 @@ class PosixProcess final : public Process {
   }
 
   bool is_regular_file(const std::string& path) override {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 

@@ -99,8 +99,8 @@ class PosixSerialDevices final : public SerialDevices {
       const bool device_node = stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
       device.access = device_node ? DeviceAccess::kMayOpen : DeviceAccess::kNotADevice;
     } else {
-      device.access = errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing
-                                                          : DeviceAccess::kDenied;
+      device.access =
+          errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing : DeviceAccess::kDenied;
     }
     device.stable_name = stable_name(path);
     add_usb_details(path, device);
@@ -128,7 +128,8 @@ class PosixSerialDevices final : public SerialDevices {
       std::error_code link_error;
       const fs::path target = fs::read_symlink(entry.path(), link_error);
       if (link_error) continue;
-      const fs::path points_at = (target.is_absolute() ? target : by_id / target).lexically_normal();
+      const fs::path points_at =
+          (target.is_absolute() ? target : by_id / target).lexically_normal();
       if (points_at == fs::path(path).lexically_normal()) {
         names.push_back((by_id / entry.path().filename()).string());
       }

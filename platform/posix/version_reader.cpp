@@ -22,7 +22,7 @@ class OpenFile {
   explicit OpenFile(const std::string& path)
       // O_NONBLOCK: a FIFO given as the path must not block the open.
       : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    struct stat info{};
+    struct stat info {};
     // Only a regular file has a size to check offsets against (and cannot hang a read).
     if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
       size_ = static_cast<uint64_t>(info.st_size);

@@ -28,7 +28,8 @@ class WindowsFiles final : public Files {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kNameTaken;
       // A directory of that name refuses access: it is taken all the same.
-      if (error == ERROR_ACCESS_DENIED && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (error == ERROR_ACCESS_DENIED &&
+          GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return kNameTaken;
       }
       return error_number(Operation::kCreateFile, error);

@@ -34,8 +34,7 @@ std::vector<std::string> registered_ports() {
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;
     value[value_length] = '\0';
     const std::string port(value);  // the data may end in its terminator or not
-    if (com_port_number(port) &&
-        std::find(ports.begin(), ports.end(), port) == ports.end()) {
+    if (com_port_number(port) && std::find(ports.begin(), ports.end(), port) == ports.end()) {
       ports.push_back(port);
     }
   }

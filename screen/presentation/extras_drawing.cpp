@@ -23,8 +23,8 @@ namespace {
 // How often the trend's trace moves at most.
 constexpr int64_t kTrendStepMs = 500;
 
-constexpr int kGridColour = 8;    // dark grey
-constexpr int kTraceColour = 10;  // bright green
+constexpr int kGridColour = 8;           // dark grey
+constexpr int kTraceColour = 10;         // bright green
 constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
 
 void draw_statistics_line(Screen& s, const ExtrasView& v) {
@@ -51,8 +51,12 @@ int64_t trace_shown_to(const TrendHistory& history, int64_t now_ms) {
 
 BandPicture band_picture(const ExtrasView& v, int64_t now_ms) {
   const ReadingRun& run = reading_run();
-  return {screen().surface_handle(), v.bands, v.label_font, v.span,
-          trace_shown_to(run.trend(v.span), now_ms), run.run_number()};
+  return {screen().surface_handle(),
+          v.bands,
+          v.label_font,
+          v.span,
+          trace_shown_to(run.trend(v.span), now_ms),
+          run.run_number()};
 }
 
 // The band's scale and labels are those of the run when the band is drawn, so they
@@ -68,8 +72,10 @@ void draw_trend_band(Screen& s, const ExtrasView& v, int64_t now_ms) {
 
   // Grid: five rows of value, seven columns of time.
   s.color(kGridColour, kBlack);
-  for (int i = 0; i <= 4; ++i) s.fill_rect(b.plot_left, plot_top + i * (plot_height - 1) / 4, plot_width, 1);
-  for (int i = 0; i <= 6; ++i) s.fill_rect(b.plot_left + i * (plot_width - 1) / 6, plot_top, 1, plot_height);
+  for (int i = 0; i <= 4; ++i)
+    s.fill_rect(b.plot_left, plot_top + i * (plot_height - 1) / 4, plot_width, 1);
+  for (int i = 0; i <= 6; ++i)
+    s.fill_rect(b.plot_left + i * (plot_width - 1) / 6, plot_top, 1, plot_height);
 
   // The labels at the left: the run's maximum at the top, its minimum at the bottom,
   // the span between them.
@@ -83,7 +89,8 @@ void draw_trend_band(Screen& s, const ExtrasView& v, int64_t now_ms) {
   const RunStatistics& stats = run.statistics();
   if (stats.count() == 0 || run.started_ms() < 0) return;
   right_aligned(plot_top, engineering_text(stats.maximum(), run.unit()));
-  right_aligned(plot_top + plot_height - b.label_size, engineering_text(stats.minimum(), run.unit()));
+  right_aligned(plot_top + plot_height - b.label_size,
+                engineering_text(stats.minimum(), run.unit()));
 
   // The trace: the span up to its step, or since the run began when that is shorter.
   const TrendHistory& history = run.trend(v.span);

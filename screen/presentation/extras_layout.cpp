@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSmallestDigitsHeight = 22;  // the least surface height there is
 constexpr double kBandShare = 0.25;
-constexpr int kLabelColumns = 7;           // the trend's value labels, in label sizes
+constexpr int kLabelColumns = 7;  // the trend's value labels, in label sizes
 
 int rounded(double x) { return static_cast<int>(round_half_even(x)); }
 

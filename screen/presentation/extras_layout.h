@@ -11,9 +11,9 @@ struct ExtrasBands {
   int label_size = 0;     // pixel size of the small monospace text (statistics, labels)
   int stats_top = 0;      // statistics line: top and height (0 when off)
   int stats_height = 0;
-  int band_top = 0;       // trend band: top and height (0 when off)
+  int band_top = 0;  // trend band: top and height (0 when off)
   int band_height = 0;
-  int plot_left = 0;      // the trace's columns within the band: [plot_left, plot_right)
+  int plot_left = 0;  // the trace's columns within the band: [plot_left, plot_right)
   int plot_right = 0;
   bool operator==(const ExtrasBands&) const = default;
 };

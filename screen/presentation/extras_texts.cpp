@@ -18,7 +18,8 @@ std::string statistics_line(const RunStatistics& s, const std::string& unit) {
 }
 
 std::string span_text(int64_t span_ms) {
-  if (span_ms >= 3'600'000 && span_ms % 3'600'000 == 0) return std::to_string(span_ms / 3'600'000) + " h";
+  if (span_ms >= 3'600'000 && span_ms % 3'600'000 == 0)
+    return std::to_string(span_ms / 3'600'000) + " h";
   if (span_ms >= 60'000 && span_ms % 60'000 == 0) return std::to_string(span_ms / 60'000) + " min";
   return std::to_string(span_ms / 1000) + " s";
 }

@@ -91,8 +91,10 @@ int64_t extras_clock_due_ms(int64_t now_ms) {
   const ReadingRun& run = reading_run();
   // A fresh reading turns stale at its time; one that turned stale is fresh again only
   // with a reading, which wakes the loop by itself.
-  if (!run.stale(now_ms)) due = std::min(due, run.stale_from_ms());
-  else if (!g_view.shown_stale) due = now_ms;
+  if (!run.stale(now_ms))
+    due = std::min(due, run.stale_from_ms());
+  else if (!g_view.shown_stale)
+    due = now_ms;
   return due;
 }
 

@@ -49,13 +49,13 @@ ExtrasView& extras_view();
 inline constexpr int64_t kKeyHelpMs = 5000;
 
 // The keys' actions, graphic mode only (each does nothing in table mode).
-void toggle_statistics();   // S: the digits' layout is rebuilt for the new height
-void toggle_trend();        // T: likewise
-void reset_statistics();    // R: statistics and trend start again
-void toggle_hold();         // H
+void toggle_statistics();            // S: the digits' layout is rebuilt for the new height
+void toggle_trend();                 // T: likewise
+void reset_statistics();             // R: statistics and trend start again
+void toggle_hold();                  // H
 void show_key_help(int64_t now_ms);  // F1 or ?
-void longer_span();         // +
-void shorter_span();        // -
+void longer_span();                  // +
+void shorter_span();                 // -
 
 // Once a pass: redraws when the reading turned stale or fresh, or the key help ran out.
 void follow_extras_clock(int64_t now_ms);

@@ -9,8 +9,7 @@
 namespace dialwise {
 
 // The header row, exactly 57 characters.
-inline constexpr char kTableHeader[] =
-    "    Date       Time      Value1  Unit1    Value2  Unit2  ";
+inline constexpr char kTableHeader[] = "    Date       Time      Value1  Unit1    Value2  Unit2  ";
 
 // The value part of a row: the value as a field of 7, a space, the unit and the mode
 // whole ("+1.2345 mV DC").

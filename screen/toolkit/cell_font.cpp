@@ -98,15 +98,32 @@ void draw_shade_or_block(uint8_t byte, CellMask& mask) {
       const bool quarter = (y % 2 == 0 && x % 4 == 0) || (y % 2 == 1 && x % 4 == 2);
       bool on = false;
       switch (byte) {
-        case 176: on = quarter; break;
-        case 177: on = (x + y) % 2 == 0; break;
-        case 178: on = !quarter; break;
-        case 219: on = true; break;
-        case 220: on = y >= h / 2; break;
-        case 221: on = x < w / 2; break;
-        case 222: on = x >= w / 2; break;
-        case 223: on = y < h / 2; break;
-        default: break;
+        case 176:
+          on = quarter;
+          break;
+        case 177:
+          on = (x + y) % 2 == 0;
+          break;
+        case 178:
+          on = !quarter;
+          break;
+        case 219:
+          on = true;
+          break;
+        case 220:
+          on = y >= h / 2;
+          break;
+        case 221:
+          on = x < w / 2;
+          break;
+        case 222:
+          on = x >= w / 2;
+          break;
+        case 223:
+          on = y < h / 2;
+          break;
+        default:
+          break;
       }
       mask.covered[static_cast<size_t>(y) * w + x] = on ? 1 : 0;
     }
@@ -118,9 +135,9 @@ void draw_shade_or_block(uint8_t byte, CellMask& mask) {
 struct CellFont::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  int sized_for_width = 0;   // the cell size the face is set to
+  int sized_for_width = 0;  // the cell size the face is set to
   int sized_for_height = 0;
-  int baseline = 0;          // rows from the cell's top to the baseline
+  int baseline = 0;  // rows from the cell's top to the baseline
   ~Face() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
@@ -138,9 +155,8 @@ struct CellFont::Face {
     const double ascent = face->ascender / em;
     const double descent = -face->descender / em;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    const double capitals = (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0)
-                                ? os2->sCapHeight / em
-                                : 0.7;
+    const double capitals =
+        (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0) ? os2->sCapHeight / em : 0.7;
     const FT_UInt zero = FT_Get_Char_Index(face, '0');
     int size = cell_height;
     for (; size > 1; --size) {
@@ -155,8 +171,7 @@ struct CellFont::Face {
   }
 };
 
-CellFont::CellFont(const std::string& font_path)
-    : path_(font_path) {
+CellFont::CellFont(const std::string& font_path) : path_(font_path) {
   auto face = std::make_unique<Face>();
   if (path_.empty() || FT_Init_FreeType(&face->library) != 0) return;
   if (FT_New_Face(face->library, path_.c_str(), 0, &face->face) != 0) return;

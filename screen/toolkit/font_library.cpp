@@ -85,7 +85,8 @@ void copy_coverage(const FT_Bitmap& bitmap, Glyph& glyph) {
     const unsigned char* line =
         bitmap.buffer + static_cast<size_t>(bitmap.pitch >= 0 ? row : glyph.rows - 1 - row) * pitch;
     auto covered = [&](int column) {
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) return ((line[column >> 3] >> (7 - (column & 7))) & 1) != 0;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+        return ((line[column >> 3] >> (7 - (column & 7))) & 1) != 0;
       if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) return line[column] >= 128;
       return false;
     };
@@ -185,10 +186,11 @@ int32_t FontLibrary::load(const std::string& path, int pixel_size) {
   // The baseline sits where the ascender falls when the line height is scaled to
   // the box height (both in 26.6 at this size).
   const FT_Size_Metrics& metrics = font->face->size->metrics;
-  font->baseline = metrics.height > 0
-                       ? static_cast<int>(std::lround(static_cast<double>(metrics.ascender) * pixel_size /
-                                                      static_cast<double>(metrics.height)))
-                       : whole_pixels(metrics.ascender);
+  font->baseline =
+      metrics.height > 0
+          ? static_cast<int>(std::lround(static_cast<double>(metrics.ascender) * pixel_size /
+                                         static_cast<double>(metrics.height)))
+          : whole_pixels(metrics.ascender);
   const int32_t handle = impl_->next_handle++;
   impl_->fonts[handle] = std::move(font);
   return handle;
@@ -208,7 +210,8 @@ int FontLibrary::text_width(int32_t handle, const std::string& cp437) {
   return font == nullptr ? 0 : impl_->width(*font, cp437);
 }
 
-PixelRect FontLibrary::draw(int32_t handle, Surface& surface, int x, int y, const std::string& cp437) {
+PixelRect FontLibrary::draw(int32_t handle, Surface& surface, int x, int y,
+                            const std::string& cp437) {
   Font* font = impl_->find(handle);
   if (font == nullptr || cp437.empty()) return {};
   const int box_width = impl_->width(*font, cp437);

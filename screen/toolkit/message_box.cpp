@@ -33,12 +33,14 @@ struct KeyChoice {
 };
 
 constexpr KeyChoice kKeyChoices[] = {
+    // clang-format off
     {BoxKind::kYesNo, 'y', BoxChoice::kYes}, {BoxKind::kYesNo, 'Y', BoxChoice::kYes},
     {BoxKind::kYesNo, '\r', BoxChoice::kYes}, {BoxKind::kYesNo, 'n', BoxChoice::kNo},
     {BoxKind::kYesNo, 'N', BoxChoice::kNo},  {BoxKind::kYesNo, 27, BoxChoice::kNo},
     {BoxKind::kOk, '\r', BoxChoice::kOk},    {BoxKind::kOk, 27, BoxChoice::kOk},
     {BoxKind::kOk, ' ', BoxChoice::kOk},     {BoxKind::kOk, 'o', BoxChoice::kOk},
     {BoxKind::kOk, 'O', BoxChoice::kOk},
+    // clang-format on
 };
 
 void frame_rect(RgbImage& image, int x, int y, int w, int h, int thickness, Rgb colour) {
@@ -67,7 +69,8 @@ void draw_sign(RgbImage& image, CellFont& font, int x0, int y0, Rgb colour, uint
           inside += dx * dx + dy * dy <= radius * radius;
         }
       }
-      if (inside > 0) image.set(x0 + x, y0 + y, blend(image.pixel(x0 + x, y0 + y), colour, inside / 16.0));
+      if (inside > 0)
+        image.set(x0 + x, y0 + y, blend(image.pixel(x0 + x, y0 + y), colour, inside / 16.0));
     }
   }
   const CellMask& glyph = font.mask(mark, kBoxIconSize / 2, kBoxIconSize - 4);
@@ -110,16 +113,18 @@ BoxLayout layout_message_box(const std::string& message, BoxKind kind) {
   } else {
     labels = {{"OK", BoxChoice::kOk}};
   }
-  const int buttons_width = static_cast<int>(labels.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+  const int buttons_width =
+      static_cast<int>(labels.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
   const int text_width = static_cast<int>(columns) * kBoxCellWidth;
   layout.kind = kind;
   layout.icon_x = kPadding;
   layout.icon_y = kPadding;
   layout.text_x = kPadding + kBoxIconSize + kIconGap;
   layout.text_y = kPadding;
-  layout.width = std::max({kMinWidth, layout.text_x + text_width + kPadding,
-                           buttons_width + 2 * kPadding});
-  const int text_height = std::max(kBoxIconSize, static_cast<int>(layout.lines.size()) * kBoxCellHeight);
+  layout.width =
+      std::max({kMinWidth, layout.text_x + text_width + kPadding, buttons_width + 2 * kPadding});
+  const int text_height =
+      std::max(kBoxIconSize, static_cast<int>(layout.lines.size()) * kBoxCellHeight);
   const int buttons_y = kPadding + text_height + kPadding;
   layout.height = buttons_y + kButtonHeight + kPadding;
   int x = (layout.width - buttons_width) / 2;
@@ -148,9 +153,8 @@ RgbImage compose_message_box(const BoxLayout& layout, CellFont& font, int presse
   draw_sign(image, font, layout.icon_x, layout.icon_y, asks ? kAskSign : kTellSign,
             asks ? '?' : '!');
   for (size_t i = 0; i < layout.lines.size(); ++i) {
-    draw_cell_text(image, font, layout.text_x,
-                   layout.text_y + static_cast<int>(i) * kBoxCellHeight, kBoxCellWidth,
-                   kBoxCellHeight, layout.lines[i], kText, kBackground);
+    draw_cell_text(image, font, layout.text_x, layout.text_y + static_cast<int>(i) * kBoxCellHeight,
+                   kBoxCellWidth, kBoxCellHeight, layout.lines[i], kText, kBackground);
   }
   for (size_t i = 0; i < layout.buttons.size(); ++i) {
     const BoxButton& button = layout.buttons[i];
@@ -163,8 +167,8 @@ RgbImage compose_message_box(const BoxLayout& layout, CellFont& font, int presse
     }
     const int label_width = static_cast<int>(button.label.size()) * kBoxCellWidth;
     draw_cell_text(image, font, button.x + (button.width - label_width) / 2,
-                   button.y + (button.height - kBoxCellHeight) / 2, kBoxCellWidth,
-                   kBoxCellHeight, button.label, kText, face);
+                   button.y + (button.height - kBoxCellHeight) / 2, kBoxCellWidth, kBoxCellHeight,
+                   button.label, kText, face);
   }
   return image;
 }

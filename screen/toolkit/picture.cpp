@@ -39,9 +39,11 @@ void RgbImage::fill_rect(int x, int y, int w, int h, Rgb colour) {
       set(column, row, colour);
 }
 
-void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font, const PixelRect& rect) {
+void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font,
+                     const PixelRect& rect) {
   const int cell_height = grid.cell_height();
-  if (picture.width != grid.columns() * kTextCellWidth || picture.height != grid.rows() * cell_height) {
+  if (picture.width != grid.columns() * kTextCellWidth ||
+      picture.height != grid.rows() * cell_height) {
     return;  // not this grid's picture
   }
   const PixelRect inside = intersection(rect, picture.bounds());
@@ -68,7 +70,8 @@ void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font, con
   if (grid.cursor_shown() && grid.cursor_row() >= first_row && grid.cursor_row() <= last_row &&
       grid.cursor_column() >= first_column && grid.cursor_column() <= last_column) {
     const TextCell& cell = grid.cell(grid.cursor_row(), grid.cursor_column());
-    for (int y = grid.cursor_row() * cell_height - kCursorRows; y < grid.cursor_row() * cell_height; ++y) {
+    for (int y = grid.cursor_row() * cell_height - kCursorRows; y < grid.cursor_row() * cell_height;
+         ++y) {
       uint8_t* out = &picture.at((grid.cursor_column() - 1) * kTextCellWidth, y);
       std::fill(out, out + kTextCellWidth, static_cast<uint8_t>(cell.foreground & 15));
     }
@@ -81,8 +84,8 @@ RgbImage compose_text_grid(const TextGrid& grid, CellFont& font) {
   return compose_surface(picture);
 }
 
-void draw_cell_text(RgbImage& image, CellFont& font, int x, int y, int cell_width,
-                    int cell_height, const std::string& cp437, Rgb foreground, Rgb background) {
+void draw_cell_text(RgbImage& image, CellFont& font, int x, int y, int cell_width, int cell_height,
+                    const std::string& cp437, Rgb foreground, Rgb background) {
   for (size_t i = 0; i < cp437.size(); ++i) {
     paint_cell(image, font.mask(static_cast<uint8_t>(cp437[i]), cell_width, cell_height),
                x + static_cast<int>(i) * cell_width, y, foreground, background);

@@ -42,8 +42,8 @@ void draw_grid_cells(Surface& picture, const TextGrid& grid, CellFont& font, con
 RgbImage compose_text_grid(const TextGrid& grid, CellFont& font);
 
 // Writes text in cells of the given size at a pixel position (used by the error box).
-void draw_cell_text(RgbImage& image, CellFont& font, int x, int y, int cell_width,
-                    int cell_height, const std::string& cp437, Rgb foreground, Rgb background);
+void draw_cell_text(RgbImage& image, CellFont& font, int x, int y, int cell_width, int cell_height,
+                    const std::string& cp437, Rgb foreground, Rgb background);
 
 // The surface's pixels through its palette.
 RgbImage compose_surface(const Surface& surface);

@@ -167,7 +167,8 @@ int ScreenFacility::height() {
 
 int32_t ScreenFacility::load_font(const std::string& path, int size) {
   if (size < 1) {
-    raise_error(kIllegalFunctionCall, "loading the font " + path + " at size " + std::to_string(size));
+    raise_error(kIllegalFunctionCall,
+                "loading the font " + path + " at size " + std::to_string(size));
     return 0;
   }
   // A name that does not open as given is looked for in the user's and the
@@ -260,7 +261,8 @@ void ScreenFacility::palette_entry(int index, int red, int green, int blue) {
       return;
     }
   }
-  const Rgb colour{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
+  const Rgb colour{static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                   static_cast<uint8_t>(blue)};
   if (surface->palette[index] == colour) return;
   surface->palette[index] = colour;
   surface->changed_everywhere();  // every pixel drawn in that entry looks different now
@@ -276,7 +278,8 @@ void ScreenFacility::show_surface_if_changed() {
   Surface* surface = screen_surface();
   if (surface == nullptr) return;
   // A surface the window does not hold, or one with a new palette, is new everywhere.
-  if (shown_ != screen_surface_ || surface->palette != shown_palette_) surface->changed_everywhere();
+  if (shown_ != screen_surface_ || surface->palette != shown_palette_)
+    surface->changed_everywhere();
   if (!surface->has_changes()) return;
   // Only the pixels that differ from what the window shows go to it.
   const PictureChanges changes = shown_copy_.narrow(*surface, surface->take_changes());
@@ -414,6 +417,8 @@ bool ScreenFacility::resized() {
 
 int ScreenFacility::client_width() { return reported_client_ ? reported_client_->first : width(); }
 
-int ScreenFacility::client_height() { return reported_client_ ? reported_client_->second : height(); }
+int ScreenFacility::client_height() {
+  return reported_client_ ? reported_client_->second : height();
+}
 
 }  // namespace dialwise

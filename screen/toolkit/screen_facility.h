@@ -123,7 +123,7 @@ class ScreenFacility final : public Screen {
   static constexpr int32_t kShownGrid = 0;
   int32_t shown_ = kShownNothing;  // or the handle of the surface last shown
   std::array<Rgb, 256> shown_palette_{};
-  ShownCopy shown_copy_;  // of the surface last shown
+  ShownCopy shown_copy_;    // of the surface last shown
   bool presented_ = false;  // from the first present() on only presented frames are shown
 
   std::optional<std::pair<int, int>> reported_client_;

@@ -13,10 +13,12 @@ void subtract(const PixelRect& from, const PixelRect& hole, std::vector<PixelRec
     return;
   }
   const PixelRect pieces[] = {
+      // clang-format off
       {from.x, from.y, from.width, cut.y - from.y},                 // above
       {from.x, cut.bottom(), from.width, from.bottom() - cut.bottom()},  // below
       {from.x, cut.y, cut.x - from.x, cut.height},                  // left
       {cut.right(), cut.y, from.right() - cut.right(), cut.height},    // right
+      // clang-format on
   };
   for (const PixelRect& piece : pieces) {
     if (!piece.empty()) out.push_back(piece);

@@ -30,21 +30,21 @@ struct TextMark {
   PixelRect box;
   // The same text painted the same way: the same pixels.
   bool same_as(const TextMark& o) const {
-    return font == o.font && x == o.x && y == o.y && text == o.text &&
-           foreground == o.foreground && background == o.background;
+    return font == o.font && x == o.x && y == o.y && text == o.text && foreground == o.foreground &&
+           background == o.background;
   }
 };
 
 struct Surface {
-  Surface(int w, int h);   // black, palette 0-15 standard, foreground 15, background 0
+  Surface(int w, int h);  // black, palette 0-15 standard, foreground 15, background 0
 
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> pixels;     // row-major, width * height palette indices
+  std::vector<uint8_t> pixels;  // row-major, width * height palette indices
   std::array<Rgb, 256> palette{};
   uint8_t foreground = 15;
   uint8_t background = 0;
-  int32_t font = 0;                // selected font handle, 0 for none
+  int32_t font = 0;  // selected font handle, 0 for none
 
   uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
@@ -76,7 +76,9 @@ struct Surface {
   // Everything is to be shown again (a new palette, or pixels written without drawn()).
   void changed_everywhere() { everything_changed_ = true; }
 
-  bool has_changes() const { return everything_changed_ || !changed_.empty() || !left_texts_.empty(); }
+  bool has_changes() const {
+    return everything_changed_ || !changed_.empty() || !left_texts_.empty();
+  }
   // What changed since the last call; then nothing has. Texts a clear left and the
   // frame did not draw again are filled first.
   PictureChanges take_changes();
@@ -91,12 +93,12 @@ struct Surface {
   // clear of it, those that meet it otherwise are forgotten.
   void leave_texts_inside(const PixelRect& area);
 
-  bool everything_changed_ = true;        // a new surface is new everywhere
+  bool everything_changed_ = true;  // a new surface is new everywhere
   RectList changed_;
-  std::optional<uint8_t> filled_with_;    // the colour of the last fill of the whole surface
+  std::optional<uint8_t> filled_with_;  // the colour of the last fill of the whole surface
   RectList drawn_since_fill_;
-  std::vector<TextMark> texts_;           // painted since the last clear and still whole
-  std::vector<TextMark> left_texts_;      // left on the pixels by the last clear, for keeping
+  std::vector<TextMark> texts_;       // painted since the last clear and still whole
+  std::vector<TextMark> left_texts_;  // left on the pixels by the last clear, for keeping
 };
 
 inline Surface::Surface(int w, int h)

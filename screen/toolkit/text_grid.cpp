@@ -29,7 +29,8 @@ const TextCell& TextGrid::cell(int row, int column) const {
 std::string TextGrid::row_text(int row) const {
   std::string text;
   text.reserve(columns_);
-  for (int column = 1; column <= columns_; ++column) text += static_cast<char>(cell(row, column).ch);
+  for (int column = 1; column <= columns_; ++column)
+    text += static_cast<char>(cell(row, column).ch);
   return text;
 }
 

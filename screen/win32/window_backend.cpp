@@ -15,7 +15,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"dialwise";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;  // a frame the user can resize
-constexpr int kIconResource = 1;                      // the icon group in the resources
+constexpr int kIconResource = 1;                     // the icon group in the resources
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource),
@@ -43,12 +43,11 @@ void register_window_class(WNDPROC procedure) {
 // Windows shows titles in Unicode.
 std::wstring from_cp437(const std::string& cp437) {
   if (cp437.empty()) return {};
-  const int length = MultiByteToWideChar(437, 0, cp437.data(), static_cast<int>(cp437.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(437, 0, cp437.data(), static_cast<int>(cp437.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(std::max(length, 0)), L'\0');
   if (length > 0) {
-    MultiByteToWideChar(437, 0, cp437.data(), static_cast<int>(cp437.size()), wide.data(),
-                        length);
+    MultiByteToWideChar(437, 0, cp437.data(), static_cast<int>(cp437.size()), wide.data(), length);
   }
   return wide;
 }
@@ -211,8 +210,10 @@ void Win32Backend::centre() {
   RECT frame{};
   GetWindowRect(window_, &frame);
   const RECT area = work_area();
-  const int x = area.left + std::max<LONG>(0, (area.right - area.left - (frame.right - frame.left)) / 2);
-  const int y = area.top + std::max<LONG>(0, (area.bottom - area.top - (frame.bottom - frame.top)) / 2);
+  const int x =
+      area.left + std::max<LONG>(0, (area.right - area.left - (frame.right - frame.left)) / 2);
+  const int y =
+      area.top + std::max<LONG>(0, (area.bottom - area.top - (frame.bottom - frame.top)) / 2);
   SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -236,8 +237,8 @@ bool Win32Backend::window_exists() {
 void Win32Backend::invalidate(const PixelRect& rect) {
   RECT client{};
   GetClientRect(window_, &client);
-  const RECT area = picture_.client_rect_of(rect.x, rect.y, rect.width, rect.height,
-                                            client.right, client.bottom);
+  const RECT area =
+      picture_.client_rect_of(rect.x, rect.y, rect.width, rect.height, client.right, client.bottom);
   InvalidateRect(window_, &area, FALSE);
 }
 
@@ -246,7 +247,8 @@ void Win32Backend::show_picture(const Surface& picture, const PictureChanges& ch
   if (window_ == nullptr) return;
   if (kind == PictureKind::kSurface && !setting_size_ && !IsZoomed(window_)) {
     // The user changed the window's shape: it goes back to the surface's.
-    if (auto corrected = aspect_corrected_size(client_, last_set_, {picture.width, picture.height})) {
+    if (auto corrected =
+            aspect_corrected_size(client_, last_set_, {picture.width, picture.height})) {
       set_client_size(*corrected);
     }
   }
@@ -258,7 +260,8 @@ void Win32Backend::show_picture(const Surface& picture, const PictureChanges& ch
   } else {
     if (changes.scroll) {
       picture_.scroll(*changes.scroll);
-      invalidate({0, changes.scroll->top, picture.width, changes.scroll->bottom - changes.scroll->top});
+      invalidate(
+          {0, changes.scroll->top, picture.width, changes.scroll->bottom - changes.scroll->top});
     }
     for (const PixelRect& rect : changes.rects) {
       picture_.take_rect(rect.x, rect.y, rect.width, rect.height, picture.pixels.data(),
@@ -314,8 +317,8 @@ void Win32Backend::process_events() {
 void Win32Backend::wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) {
   // Wakes for any message, for one that came before and has not been taken yet, and
   // for the program's own event handles (the web's sockets).
-  const DWORD wait = timeout_ms < 0 ? INFINITE
-                                    : static_cast<DWORD>(std::min<int64_t>(timeout_ms, INFINITE - 1));
+  const DWORD wait =
+      timeout_ms < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(timeout_ms, INFINITE - 1));
   HANDLE handles[MAXIMUM_WAIT_OBJECTS - 1];
   DWORD count = 0;
   if (question_ != nullptr && question_->done != nullptr) handles[count++] = question_->done;

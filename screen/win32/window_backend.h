@@ -38,7 +38,8 @@ class Win32Backend final : public Backend {
   Win32Backend& operator=(const Win32Backend&) = delete;
 
   void screen_changed(int width, int height) override;
-  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind kind) override;
+  void show_picture(const Surface& picture, const PictureChanges& changes,
+                    PictureKind kind) override;
   void set_title(const std::string& cp437) override;
   void set_icon() override;
   void centre() override;
@@ -67,8 +68,7 @@ class Win32Backend final : public Backend {
   struct Question;  // the yes/no box on its thread
 
  private:
-  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam,
-                                           LPARAM lparam);
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK box_message_filter(int code, WPARAM wparam, LPARAM lparam);
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -88,12 +88,12 @@ class Win32Backend final : public Backend {
 
   HWND window_ = nullptr;
   std::string title_;
-  WindowSize client_;             // the client size last reported
-  WindowSize last_set_;           // the size the program last gave the window
-  bool setting_size_ = false;     // inside a size change of the program's own
+  WindowSize client_;          // the client size last reported
+  WindowSize last_set_;        // the size the program last gave the window
+  bool setting_size_ = false;  // inside a size change of the program's own
   bool resized_ = false;
-  bool end_requested_ = false;    // the close button, or Ctrl+Break
-  bool modal_ = false;            // a message box is up
+  bool end_requested_ = false;  // the close button, or Ctrl+Break
+  bool modal_ = false;          // a message box is up
   std::function<void()> end_check_;
   Question* question_ = nullptr;   // the yes/no box that is up, if any
   void end_question();

@@ -16,7 +16,7 @@ Win32WindowPicture::Win32WindowPicture() {
 }
 
 void Win32WindowPicture::take(int width, int height, const uint8_t* pixels,
-                      const std::array<Rgb, 256>& palette) {
+                              const std::array<Rgb, 256>& palette) {
   width_ = width;
   height_ = height;
   stride_ = (width + 3) / 4 * 4;
@@ -28,7 +28,7 @@ void Win32WindowPicture::take(int width, int height, const uint8_t* pixels,
 }
 
 void Win32WindowPicture::take_rect(int x, int y, int width, int height, const uint8_t* pixels,
-                           int pitch) {
+                                   int pitch) {
   // Clipped to the picture: a rectangle reaching past it copies what lies inside.
   const int left = std::max(0, x);
   const int top = std::max(0, y);
@@ -58,7 +58,7 @@ void Win32WindowPicture::scroll(const RowScroll& scroll) {
 }
 
 RECT Win32WindowPicture::client_rect_of(int x, int y, int width, int height, int client_width,
-                                int client_height) const {
+                                        int client_height) const {
   if (empty()) return {0, 0, client_width, client_height};
   // Scaled outwards, so every client pixel the rectangle touches is inside.
   const auto scale_down = [](int value, int client, int picture) {
@@ -84,9 +84,8 @@ int Win32WindowPicture::paint(HDC dc, int client_width, int client_height) const
   // origin set again after it is chosen.
   SetStretchBltMode(dc, stretched ? HALFTONE : COLORONCOLOR);
   SetBrushOrgEx(dc, 0, 0, nullptr);
-  return StretchDIBits(dc, 0, 0, client_width, client_height, 0, 0, width_, height_,
-                       bits_.data(), reinterpret_cast<const BITMAPINFO*>(&info_),
-                       DIB_RGB_COLORS, SRCCOPY);
+  return StretchDIBits(dc, 0, 0, client_width, client_height, 0, 0, width_, height_, bits_.data(),
+                       reinterpret_cast<const BITMAPINFO*>(&info_), DIB_RGB_COLORS, SRCCOPY);
 }
 
 }  // namespace dialwise

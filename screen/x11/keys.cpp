@@ -16,6 +16,7 @@ struct SpecialKey {
 // The scan codes a PC keyboard reports; the keypad's keys with Num Lock off are
 // the same keys as the grey ones.
 constexpr SpecialKey kSpecialKeys[] = {
+    // clang-format off
     {XK_F1, 59},        {XK_F2, 60},         {XK_F3, 61},        {XK_F4, 62},
     {XK_F5, 63},        {XK_F6, 64},         {XK_F7, 65},        {XK_F8, 66},
     {XK_F9, 67},        {XK_F10, 68},        {XK_F11, 133},      {XK_F12, 134},
@@ -25,6 +26,7 @@ constexpr SpecialKey kSpecialKeys[] = {
     {XK_KP_Up, 72},     {XK_KP_Prior, 73},   {XK_KP_Left, 75},   {XK_KP_Begin, 76},
     {XK_KP_Right, 77},  {XK_KP_End, 79},     {XK_KP_Down, 80},   {XK_KP_Next, 81},
     {XK_KP_Insert, 82}, {XK_KP_Delete, 83},
+    // clang-format on
 };
 
 }  // namespace

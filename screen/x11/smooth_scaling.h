@@ -14,7 +14,7 @@
 namespace dialwise {
 
 struct AxisSamples {
-  std::vector<int> first;        // source index; the second is first + 1, held at the edge
+  std::vector<int> first;  // source index; the second is first + 1, held at the edge
   std::vector<int> second;
   std::vector<uint16_t> weight;  // of the second, 0 to 256 (in 256ths)
 };

@@ -161,12 +161,13 @@ void X11Backend::show_picture(const Surface& picture, const PictureChanges& chan
   if (!alive()) return;
   if (kind == PictureKind::kSurface && !size_pending_) {
     // The user changed the window's shape: it goes back to the surface's.
-    if (auto corrected = aspect_corrected_size(client_, last_set_, {picture.width, picture.height})) {
+    if (auto corrected =
+            aspect_corrected_size(client_, last_set_, {picture.width, picture.height})) {
       request_size(*corrected);
     }
   }
-  bool whole = changes.everything || held_->width() != picture.width ||
-               held_->height() != picture.height;
+  bool whole =
+      changes.everything || held_->width() != picture.width || held_->height() != picture.height;
   if (!pixels_made_ || picture.palette != pixels_for_) {
     pixels_ = x_->format().lookup(picture.palette);
     pixels_for_ = picture.palette;
@@ -220,11 +221,15 @@ void X11Backend::wait_for_events(int64_t timeout_ms, std::span<const platform::W
 void X11Backend::handle_event(XEvent& event) {
   if (!alive() || event.xany.window != window_) return;
   switch (event.type) {
-    case ConfigureNotify: on_configure(event.xconfigure.width, event.xconfigure.height); break;
+    case ConfigureNotify:
+      on_configure(event.xconfigure.width, event.xconfigure.height);
+      break;
     case Expose:
       on_expose({event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       break;
-    case KeyPress: on_key(event); break;
+    case KeyPress:
+      on_key(event);
+      break;
     case ClientMessage:
       if (event.xclient.message_type == x_->atoms().wm_protocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == x_->atoms().wm_delete_window) {
@@ -242,7 +247,8 @@ void X11Backend::handle_event(XEvent& event) {
       painter_.reset();
       held_.reset();
       break;
-    default: break;  // MapNotify, UnmapNotify, ReparentNotify: nothing to do
+    default:
+      break;  // MapNotify, UnmapNotify, ReparentNotify: nothing to do
   }
 }
 

@@ -54,7 +54,8 @@ class X11Backend final : public Backend {
   X11Backend& operator=(const X11Backend&) = delete;
 
   void screen_changed(int width, int height) override;
-  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind kind) override;
+  void show_picture(const Surface& picture, const PictureChanges& changes,
+                    PictureKind kind) override;
   void set_title(const std::string& cp437) override;
   void set_icon() override;
   void centre() override;
@@ -105,7 +106,7 @@ class X11Backend final : public Backend {
   XFeatures features_;
   std::unique_ptr<XConnection> x_;
   unsigned long window_ = 0;  // the X window, 0 while there is none
-  bool closed_ = false;  // the user closed the window: no other is made
+  bool closed_ = false;       // the user closed the window: no other is made
   std::string title_;
   bool icon_wanted_ = false;
 
@@ -115,8 +116,8 @@ class X11Backend final : public Backend {
   std::array<Rgb, 256> pixels_for_{};   // the palette those are for
   bool pixels_made_ = false;
 
-  WindowSize client_;      // the size last reported by the server
-  WindowSize last_set_;    // the size the program last gave the window
+  WindowSize client_;    // the size last reported by the server
+  WindowSize last_set_;  // the size the program last gave the window
   bool size_pending_ = false;
   // Sizes the program asked for whose change has not been seen yet, oldest first.
   // Two can be on their way at once (a reshape to the surface's shape, then a new
@@ -124,7 +125,7 @@ class X11Backend final : public Backend {
   std::deque<WindowSize> requested_;
   bool resized_ = false;
   bool end_requested_ = false;
-  bool modal_ = false;     // a message box is up
+  bool modal_ = false;  // a message box is up
   KeyQueue keys_;
   std::function<void()> end_check_;
 

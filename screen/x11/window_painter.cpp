@@ -39,8 +39,9 @@ void WindowPainter::release_server_copy() {
 bool WindowPainter::update_server_copy(X11WindowPicture& held, const PictureChanges& changes) {
   if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
     release_server_copy();
-    pixmap_ = XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
-                            static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
+    pixmap_ =
+        XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
+                      static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
     pixmap_width_ = held.width();
     pixmap_height_ = held.height();
   }
@@ -52,8 +53,8 @@ bool WindowPainter::update_server_copy(X11WindowPicture& held, const PictureChan
   if (changes.scroll) {
     const RowScroll& s = *changes.scroll;
     XCopyArea(x_.display(), pixmap_, pixmap_, gc_, 0, s.top + s.by,
-              static_cast<unsigned>(pixmap_width_), static_cast<unsigned>(s.bottom - s.top - s.by), 0,
-              s.top);
+              static_cast<unsigned>(pixmap_width_), static_cast<unsigned>(s.bottom - s.top - s.by),
+              0, s.top);
   }
   for (const PixelRect& rect : changes.rects) held.put(pixmap_, gc_, rect, rect.x, rect.y);
   return true;
@@ -80,8 +81,9 @@ void WindowPainter::changed(X11WindowPicture& held, const PictureChanges& change
       copied.push_back(band_of(*changes.scroll, picture.width));
     }
     for (const PixelRect& rect : copied) {
-      XCopyArea(x_.display(), pixmap_, window_, gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                static_cast<unsigned>(rect.height), rect.x, rect.y);
+      XCopyArea(x_.display(), pixmap_, window_, gc_, rect.x, rect.y,
+                static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), rect.x,
+                rect.y);
     }
     return;
   }
@@ -127,8 +129,8 @@ void WindowPainter::expose(X11WindowPicture& held, const PixelRect& window_rect,
   paint_stretched(held, rect, window_width, window_height);
 }
 
-void WindowPainter::paint_stretched(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
-                                    int window_height) {
+void WindowPainter::paint_stretched(X11WindowPicture& held, const PixelRect& window_rect,
+                                    int window_width, int window_height) {
   if (window_rect.empty()) return;
   if (!x_.server_scaling()) {
     paint_in_software(held, window_rect, window_width, window_height);

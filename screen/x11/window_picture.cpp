@@ -28,10 +28,10 @@ void X11WindowPicture::release() {
   if (shared_) {
     XShmDetach(display, &segment_);
     XSync(display, False);  // the server lets go of the memory before we do
-    XDestroyImage(image_);   // frees the XImage only; the data is the segment
+    XDestroyImage(image_);  // frees the XImage only; the data is the segment
     shmdt(segment_.shmaddr);
   } else {
-    XDestroyImage(image_);   // frees the data too
+    XDestroyImage(image_);  // frees the data too
   }
   image_ = nullptr;
   shared_ = false;
@@ -45,11 +45,12 @@ bool X11WindowPicture::resize(int width, int height) {
   Display* display = x_.display();
   if (x_.shared_memory()) {
     segment_ = {};
-    image_ = XShmCreateImage(display, x_.visual(), static_cast<unsigned>(x_.depth()), ZPixmap,
-                             nullptr, &segment_, static_cast<unsigned>(width),
-                             static_cast<unsigned>(height));
+    image_ =
+        XShmCreateImage(display, x_.visual(), static_cast<unsigned>(x_.depth()), ZPixmap, nullptr,
+                        &segment_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (image_ != nullptr) {
-      const size_t bytes = static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(height);
+      const size_t bytes =
+          static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(height);
       segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
       segment_.shmaddr = segment_.shmid < 0 ? reinterpret_cast<char*>(-1)
                                             : static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
@@ -76,10 +77,12 @@ bool X11WindowPicture::resize(int width, int height) {
     }
     x_.shared_memory_failed();
   }
-  image_ = XCreateImage(display, x_.visual(), static_cast<unsigned>(x_.depth()), ZPixmap, 0, nullptr,
-                        static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  image_ =
+      XCreateImage(display, x_.visual(), static_cast<unsigned>(x_.depth()), ZPixmap, 0, nullptr,
+                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
   if (image_ == nullptr) return false;
-  image_->data = static_cast<char*>(std::malloc(static_cast<size_t>(image_->bytes_per_line) * height));
+  image_->data =
+      static_cast<char*>(std::malloc(static_cast<size_t>(image_->bytes_per_line) * height));
   if (image_->data == nullptr) {
     XDestroyImage(image_);
     image_ = nullptr;
@@ -95,7 +98,7 @@ uint8_t* X11WindowPicture::row(int y) const {
 }
 
 void X11WindowPicture::convert(const Surface& picture, const PixelRect& rect,
-                        const std::array<uint32_t, 256>& pixels) {
+                               const std::array<uint32_t, 256>& pixels) {
   if (image_ == nullptr) return;
   const PixelRect inside = intersection(intersection(rect, picture.bounds()), bounds());
   if (inside.empty()) return;
@@ -132,8 +135,9 @@ void X11WindowPicture::scroll(const RowScroll& scroll) {
     XSync(x_.display(), False);
     puts_on_their_way_ = false;
   }
-  std::memmove(row(top), row(top + scroll.by),
-               static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(bottom - top - scroll.by));
+  std::memmove(
+      row(top), row(top + scroll.by),
+      static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(bottom - top - scroll.by));
 }
 
 void X11WindowPicture::read_row(int y, const PixelFormat& format, Rgb* out) const {
@@ -142,10 +146,12 @@ void X11WindowPicture::read_row(int y, const PixelFormat& format, Rgb* out) cons
     for (int x = 0; x < width_; ++x) out[x] = format.decode(in[x]);
     return;
   }
-  for (int x = 0; x < width_; ++x) out[x] = format.decode(static_cast<uint32_t>(XGetPixel(image_, x, y)));
+  for (int x = 0; x < width_; ++x)
+    out[x] = format.decode(static_cast<uint32_t>(XGetPixel(image_, x, y)));
 }
 
-void X11WindowPicture::write_row(int y, int x, const Rgb* colours, int count, const PixelFormat& format) {
+void X11WindowPicture::write_row(int y, int x, const Rgb* colours, int count,
+                                 const PixelFormat& format) {
   if (image_->bits_per_pixel == 32 && native_words(image_)) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row(y)) + x;
     for (int i = 0; i < count; ++i) out[i] = format.encode(colours[i]);

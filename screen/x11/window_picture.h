@@ -34,7 +34,8 @@ class X11WindowPicture {
   PixelRect bounds() const { return {0, 0, width_, height_}; }
 
   // The picture's pixels in the rectangle, through the palette's pixel values.
-  void convert(const Surface& picture, const PixelRect& rect, const std::array<uint32_t, 256>& pixels);
+  void convert(const Surface& picture, const PixelRect& rect,
+               const std::array<uint32_t, 256>& pixels);
   void convert(const RgbImage& picture);
   // The band's rows move up as the picture's did. A put from shared memory that the
   // server has not done yet would read the moved rows, and the window's own band

@@ -59,10 +59,10 @@ TEST_F(Answers, HelpHoldsTheUsageScreensLinesThenTheLongOptions) {
             usage);
   EXPECT_EQ(help[0], " Usage: meter45 com# [-port##] [-nolog] [-rows#]");
   const std::string rest = help_text().substr(help_text().find(usage.back()));
-  for (const char* expected : {"    or: meter45 --find [-port##] [-nolog] [-rows#]",
-                               "         --find       = ", "         --list-ports = ",
-                               "         --help       = ", "         --version    = ",
-                               "DIALWISE_PORTS", "man dialwise"}) {
+  for (const char* expected :
+       {"    or: meter45 --find [-port##] [-nolog] [-rows#]",
+        "         --find       = ", "         --list-ports = ", "         --help       = ",
+        "         --version    = ", "DIALWISE_PORTS", "man dialwise"}) {
     EXPECT_NE(rest.find(expected), std::string::npos) << expected;
   }
   for (const std::string& line : help) EXPECT_LE(line.size(), 79u) << line;
@@ -75,8 +75,11 @@ TEST_F(Answers, HelpNotesFollowHowTheSystemNamesItsPorts) {
     platform::PortNaming naming;
     std::vector<const char*> present, absent;
   } cases[] = {
-      {platform::PortNaming::kDevicePaths, {"/dev/ttyUSB0", "/dev/ttyS<n-1>", "man dialwise"}, {"Windows"}},
-      {platform::PortNaming::kComNames, {"Device Manager", "COM1 to COM255, the name Windows"},
+      {platform::PortNaming::kDevicePaths,
+       {"/dev/ttyUSB0", "/dev/ttyS<n-1>", "man dialwise"},
+       {"Windows"}},
+      {platform::PortNaming::kComNames,
+       {"Device Manager", "COM1 to COM255, the name Windows"},
        {"/dev/", "man dialwise"}},
   };
   for (const auto& c : cases) {
@@ -129,7 +132,8 @@ TEST_F(Answers, OnlyTheAnsweringOptionsAnswerAndNothingOpens) {
     if (c.answer_start) {
       EXPECT_EQ(exit_code, 0) << c.arguments;
       ASSERT_EQ(output.shown.size(), 1u) << c.arguments;
-      EXPECT_EQ(output.shown[0].rfind(*c.answer_start, 0), 0u) << c.arguments << ": " << output.shown[0];
+      EXPECT_EQ(output.shown[0].rfind(*c.answer_start, 0), 0u)
+          << c.arguments << ": " << output.shown[0];
     } else {
       EXPECT_EQ(exit_code, std::nullopt) << c.arguments;
       EXPECT_TRUE(output.shown.empty()) << c.arguments;

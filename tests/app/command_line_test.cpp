@@ -18,10 +18,8 @@ namespace {
 
 class CommandLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake.process.exe = "/opt/meters/meter45";
-  }
-  
+  void SetUp() override { fake.process.exe = "/opt/meters/meter45"; }
+
   std::vector<std::string> words(const std::string& command) {
     fake.process.command = command;
     std::vector<std::string> result;
@@ -179,7 +177,8 @@ TEST_F(CommandLine, GetParamsReadsPortAndOptions) {
       {"COM3\t-nolog", -1, "COM3\t-NOLOG", -1, 0, 0},
       // device paths, as typed
       {"/dev/ttyUSB0", -1, "/dev/ttyUSB0", -1, 0, 0},
-      {"/dev/serial/by-id/usb-Fluke_45-if00 -nolog", -1, "/dev/serial/by-id/usb-Fluke_45-if00", 0, 0, 0},
+      {"/dev/serial/by-id/usb-Fluke_45-if00 -nolog", -1, "/dev/serial/by-id/usb-Fluke_45-if00", 0,
+       0, 0},
       {"/dev/ttyUSB0 com4", -1, "COM4", -1, 0, 0},
       {"COM4 /dev/pts/3 -r20", -1, "/dev/pts/3", -1, 21, 0},
   };

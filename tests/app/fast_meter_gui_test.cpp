@@ -81,8 +81,9 @@ TEST(FastMeter, ABurstIsLoggedWholeWithTheMomentItArrived) {
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(program(sim.device()));
   std::vector<std::string> records;
-  ASSERT_TRUE(wait_until([&] { return (records = csv_records(run.work_dir())).size() >= lines.size(); },
-                         [] {}, seconds(10)))
+  ASSERT_TRUE(
+      wait_until([&] { return (records = csv_records(run.work_dir())).size() >= lines.size(); },
+                 [] {}, seconds(10)))
       << records.size() << " records";
   ASSERT_EQ(records.size(), lines.size());
   std::set<int> moments;
@@ -106,8 +107,8 @@ TEST(FastMeter, ABurstIsLoggedWholeWithTheMomentItArrived) {
 TEST(FastMeter, ALineInPiecesIsOneReadingAndJunkBetweenLinesChangesNothing) {
   TempDir files;
   const std::vector<std::string> lines = numbered_lines(40);
-  MeterSim sim({"--file", write_lines(files, lines), "--once", "--split", "--garbage", "--seed", "5",
-                "--rate", "25"});
+  MeterSim sim({"--file", write_lines(files, lines), "--once", "--split", "--garbage", "--seed",
+                "5", "--rate", "25"});
   ASSERT_FALSE(sim.device().empty());
   ProgramRun run(program(sim.device()));
   ASSERT_TRUE(run.wait_for_title(" | +1.0040V", seconds(15))) << run.title();

@@ -74,12 +74,14 @@ TEST(Find, SkipsTheSilentAndTheBusyPortAndRunsOnTheMeterAsIfItWereNamed) {
                            empty_system.path()));
   const std::string fixed = "dialwise (" + meter.device() + ")" + kIdent;
   // Ten questions to the silent port first (a little over a second), then the meter.
-  ASSERT_TRUE(wait_until([&] { return run.title().rfind(fixed + " | ", 0) == 0; }, [] {},
-                         seconds(15)))
+  ASSERT_TRUE(
+      wait_until([&] { return run.title().rfind(fixed + " | ", 0) == 0; }, [] {}, seconds(15)))
       << run.title();
-  EXPECT_EQ(run.error_output(),
-            "dialwise: " + silent.device() + ": no Fluke answered\n"
-            "dialwise: " + busy.device() + ": skipped: busy: another program has it open\n");
+  EXPECT_EQ(run.error_output(), "dialwise: " + silent.device() +
+                                    ": no Fluke answered\n"
+                                    "dialwise: " +
+                                    busy.device() +
+                                    ": skipped: busy: another program has it open\n");
 
   // From here on it is the program on a named port: readings in the title, the
   // logs, and the page on the web port of the same command line.
@@ -114,9 +116,9 @@ TEST(Find, WithoutAMeterTheRedScreenNamesThePortsItTried) {
     return true;
   };
   Capture picture;
-  const bool shown = wait_until(
-      [&] { return shows_it(picture = run.x().capture_on_top(run.wait_for_window())); }, [] {},
-      seconds(15));
+  const bool shown =
+      wait_until([&] { return shows_it(picture = run.x().capture_on_top(run.wait_for_window())); },
+                 [] {}, seconds(15));
   picture.write_png(screenshot_path("find_no_meter"));
   EXPECT_TRUE(shown) << "no red screen naming the ports";
   if (!shown && whole_screen_in(picture, kRed)) {
@@ -125,10 +127,13 @@ TEST(Find, WithoutAMeterTheRedScreenNamesThePortsItTried) {
     }
   }
   EXPECT_EQ(run.title(), "dialwise (" + missing + " connecting...)");
-  EXPECT_EQ(run.error_output(),
-            "dialwise: " + silent.device() + ": no Fluke answered\n"
-            "dialwise: " + missing + ": skipped: no such device\n"
-            "dialwise: no Fluke found on " + silent.device() + ", " + missing + "\n");
+  EXPECT_EQ(run.error_output(), "dialwise: " + silent.device() +
+                                    ": no Fluke answered\n"
+                                    "dialwise: " +
+                                    missing +
+                                    ": skipped: no such device\n"
+                                    "dialwise: no Fluke found on " +
+                                    silent.device() + ", " + missing + "\n");
   EXPECT_TRUE(run.running());  // it waits for a key
   run.key("space");
   EXPECT_EQ(run.wait_exit(), 0);

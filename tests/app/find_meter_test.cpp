@@ -60,7 +60,7 @@ TEST_F(FindMeter, RunsOnTheFirstPortWhereAFlukeAnswersAsIfItHadBeenNamed) {
   fake.devices.add("/dev/ttyS0");
   fake.devices.add("/dev/ttyUSB0");
   fake.devices.add("/dev/ttyUSB1");
-  fake.port.silent = {"/dev/pts/1", "/dev/ttyS0"};        // open, but no Fluke there
+  fake.port.silent = {"/dev/pts/1", "/dev/ttyS0"};          // open, but no Fluke there
   fake.port.open_errors["/dev/pts/2"] = kPermissionDenied;  // another program holds it
   fake.devices.devices["/dev/pts/2"].access = platform::DeviceAccess::kMayOpen;
   std::string errors;
@@ -93,7 +93,8 @@ TEST_F(FindMeter, AForbiddenOrMissingPortIsSkippedWithItsReason) {
   const Case cases[] = {
       {kPermissionDenied, platform::DeviceAccess::kDenied,
        "skipped: permission denied (join the dialout group)"},
-      {kPermissionDenied, platform::DeviceAccess::kMayOpen, "skipped: busy: another program has it open"},
+      {kPermissionDenied, platform::DeviceAccess::kMayOpen,
+       "skipped: busy: another program has it open"},
       {kFileNotFound, platform::DeviceAccess::kMissing, "skipped: no such device"},
       {kDeviceUnavailable, platform::DeviceAccess::kMayOpen, "skipped: Device unavailable"},
   };
@@ -135,7 +136,8 @@ TEST_F(FindMeter, WithoutAFlukeTheRedScreenNamesThePortsTried) {
   const auto from = std::find(calls.begin(), calls.end(), "color 14 4");
   ASSERT_NE(from, calls.end());
   EXPECT_EQ(Lines(from, calls.end()), red);
-  EXPECT_EQ(screen.screen.grid.row_text(9).substr(2, 40), "Tried: /dev/pts/1 /dev/pts/22 /dev/ttyS0");
+  EXPECT_EQ(screen.screen.grid.row_text(9).substr(2, 40),
+            "Tried: /dev/pts/1 /dev/pts/22 /dev/ttyS0");
   EXPECT_EQ(screen.screen.grid.cell(12, 57), (TextCell{' ', 14, 4}));  // red to the last cell
   EXPECT_EQ(errors.substr(errors.rfind("dialwise: no")),
             "dialwise: no Fluke found on /dev/pts/1, /dev/pts/22, /dev/ttyS0\n");
@@ -215,19 +217,22 @@ TEST(TriedPortsLines, PortsPackedIntoTheRowsAndTheRestCounted) {
   const Lines lines = tried_ports_lines(many, 53, 4);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].rfind("Tried: /dev/ttyUSB0 /dev/ttyUSB1 ", 0), 0u) << lines[0];
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("       /dev/", 0), 0u) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind("       /dev/", 0), 0u) << lines[i];
   for (const std::string& line : lines) EXPECT_LE(line.size(), 53u) << line;
   // Every port shown or counted, once.
   size_t shown = 0;
   for (const std::string& line : lines) {
-    for (size_t at = line.find("/dev/"); at != std::string::npos; at = line.find("/dev/", at + 1)) ++shown;
+    for (size_t at = line.find("/dev/"); at != std::string::npos; at = line.find("/dev/", at + 1))
+      ++shown;
   }
   const std::string last = lines.back();
   const size_t more = last.find(" and ");
   ASSERT_NE(more, std::string::npos) << last;
   EXPECT_EQ(last.substr(more), " and " + std::to_string(many.size() - shown) + " more");
 
-  const std::string long_name = "/dev/serial/by-id/usb-Some_Very_Long_Adapter_Name_123456789-if00-port0";
+  const std::string long_name =
+      "/dev/serial/by-id/usb-Some_Very_Long_Adapter_Name_123456789-if00-port0";
   const Lines cut = tried_ports_lines({long_name}, 53, 4);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0], "Tried: " + long_name.substr(0, 43) + "...");

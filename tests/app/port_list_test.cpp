@@ -57,9 +57,8 @@ TEST(PortListText, OneLinePerDeviceWithWhatIsKnownOfIt) {
   adapter.usb_product = "FT232R USB UART";
   SerialDevice modem = device("/dev/ttyACM0", DeviceAccess::kDenied);
   modem.usb_id = "2a03:0043";  // an adapter that gives no names
-  const std::vector<SerialDevice> devices = {
-      device("/dev/ttyS0", DeviceAccess::kMayOpen), adapter, modem,
-      device("/dev/pts/9", DeviceAccess::kMissing)};
+  const std::vector<SerialDevice> devices = {device("/dev/ttyS0", DeviceAccess::kMayOpen), adapter,
+                                             modem, device("/dev/pts/9", DeviceAccess::kMissing)};
   EXPECT_EQ(port_list_text(devices, platform::PortNaming::kDevicePaths),
             "/dev/ttyS0  can be opened\n"
             "/dev/ttyUSB0  /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3-if00-port0  "

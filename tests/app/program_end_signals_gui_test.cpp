@@ -41,9 +41,11 @@ TEST(ProgramEndSignals, EachSignalEndsThroughTheNormalEndAndThePortIsFreeAgain) 
     Moment moment;
   };
   const Case cases[] = {
+      // clang-format off
       {SIGINT, Moment::kRunning},     {SIGTERM, Moment::kRunning},
       {SIGHUP, Moment::kRunning},     {SIGTERM, Moment::kIdentifying},
       {SIGINT, Moment::kErrorBox},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const char* moment = c.moment == Moment::kRunning       ? "running"

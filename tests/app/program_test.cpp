@@ -57,8 +57,9 @@ TEST_F(ProgramTest, StartScreenThenUsageWithoutAPort) {
   screen.screen.keys = {"x"};
   EXPECT_EQ(INIT(), 0);
   const std::vector<std::string> start = {
-      "text_grid 57 20", "sleep 0.100000", "centre", "text_grid 57 12", "sleep 0.100000",
-      "centre", "color 14 0", "clear", "title 'dialwise'", "color 15 0", "locate 4 1 hidden"};
+      "text_grid 57 20",  "sleep 0.100000", "centre",           "text_grid 57 12",
+      "sleep 0.100000",   "centre",         "color 14 0",       "clear",
+      "title 'dialwise'", "color 15 0",     "locate 4 1 hidden"};
   EXPECT_EQ(calls_from("text_grid 57 20", start.size()), start);
   EXPECT_EQ(screen.screen.key_waits, 1);
   EXPECT_EQ(screen.screen.grid.row_text(4).substr(0, 49),

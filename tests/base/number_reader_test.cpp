@@ -22,6 +22,7 @@ struct ReadCase {
 };
 
 const ReadCase kReadCases[] = {
+    // clang-format off
     {"", 0},
     {"8080", 8080},
     {"007", 7},
@@ -73,6 +74,7 @@ const ReadCase kReadCases[] = {
     {"&", 0},
     {"&17", 0},
     {"-&H10", 0},           // a sign cannot precede a base prefix
+    // clang-format on
 };
 
 void expect_read_cases() {
@@ -92,6 +94,7 @@ struct IntegerCase {
 
 TEST(NumberReader, RoundsHalvesToEvenAndKeepsTheLow16Bits) {
   const IntegerCase cases[] = {
+      // clang-format off
       {0, 0},
       {0.5, 0},
       {1.5, 2},
@@ -119,6 +122,7 @@ TEST(NumberReader, RoundsHalvesToEvenAndKeepsTheLow16Bits) {
       {std::numeric_limits<double>::infinity(), 0},
       {-std::numeric_limits<double>::infinity(), 0},
       {1e300, 0},
+      // clang-format on
   };
   for (const IntegerCase& c : cases) {
     EXPECT_EQ(to_option_integer(c.value), c.integer) << c.value;
@@ -131,6 +135,7 @@ struct OptionCase {
 };
 
 const OptionCase kOptionCases[] = {
+    // clang-format off
     {"-PORT8080", 8080},
     {"-P8080", 8080},
     {"/P8080", 8080},
@@ -157,6 +162,7 @@ const OptionCase kOptionCases[] = {
     {"-", 0},
     {"", 0},
     {"-88080", 8080},           // the search starts at the third character
+    // clang-format on
 };
 
 void expect_option_cases() {

@@ -16,12 +16,8 @@ namespace {
 
 class ErrorsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake.process.exe = "/opt/meters/meter45";
-  }
-  void TearDown() override {
-    disarm_error_trap();
-  }
+  void SetUp() override { fake.process.exe = "/opt/meters/meter45"; }
+  void TearDown() override { disarm_error_trap(); }
   testing::FakeServices fake;
   testing::ScopedFakeErrorBox box;
 };

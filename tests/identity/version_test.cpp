@@ -106,17 +106,18 @@ TEST(VersionRecord, FixedPartAtTheStandardOffsets) {
   const std::string record = generated_record();
   ASSERT_GE(record.size(), 92u);
   ASSERT_LE(record.size(), 1024u) << "the program reads at most 1024 bytes";
-  EXPECT_EQ(u16(record, 0), record.size());        // the whole record's length
-  EXPECT_EQ(u16(record, 2), 52);                   // value length: the fixed part
-  EXPECT_EQ(u16(record, 4), 0);                    // binary value
+  EXPECT_EQ(u16(record, 0), record.size());  // the whole record's length
+  EXPECT_EQ(u16(record, 2), 52);             // value length: the fixed part
+  EXPECT_EQ(u16(record, 4), 0);              // binary value
   EXPECT_EQ(record.substr(6, 32), utf16("VS_VERSION_INFO") + std::string(2, '\0'));
-  EXPECT_EQ(u32(record, 40), 0xFEEF04BDu);         // signature
-  EXPECT_EQ(u32(record, 44), 0x00010000u);         // structure version 1.0
-  EXPECT_EQ(u32(record, 48), (25u << 16) | 10u);   // file version 25.10
-  EXPECT_EQ(u32(record, 52), (22u << 16) | 5u);    //              .22.5
-  EXPECT_EQ(u32(record, 56), 0u);                  // product version 0.0
-  EXPECT_EQ(u32(record, 60), 0u);                  //                 .0.0
-  for (size_t at : {68, 72, 76, 80}) EXPECT_EQ(u32(record, at), 0u) << at;  // flags, OS, type, subtype
+  EXPECT_EQ(u32(record, 40), 0xFEEF04BDu);        // signature
+  EXPECT_EQ(u32(record, 44), 0x00010000u);        // structure version 1.0
+  EXPECT_EQ(u32(record, 48), (25u << 16) | 10u);  // file version 25.10
+  EXPECT_EQ(u32(record, 52), (22u << 16) | 5u);   //              .22.5
+  EXPECT_EQ(u32(record, 56), 0u);                 // product version 0.0
+  EXPECT_EQ(u32(record, 60), 0u);                 //                 .0.0
+  for (size_t at : {68, 72, 76, 80})
+    EXPECT_EQ(u32(record, at), 0u) << at;  // flags, OS, type, subtype
   EXPECT_NE(record.find(utf16("FileVersion") + std::string(2, '\0')), std::string::npos);
 }
 
@@ -138,11 +139,13 @@ TEST(VersionRecord, StringTableAndTranslation) {
   }
   const std::string web = "dialwise.example";
   const std::map<std::string, std::string> expected = {
+      // clang-format off
       {"FileVersion", "25,10,22,5"}, {"ProductVersion", ""},
       {"FileDescription", "Dialwise2"}, {"InternalName", "Dialwise2"},
       {"OriginalFilename", "Dialwise2"}, {"ProductName", "Dialwise2"},
       {"CompanyName", web}, {"LegalCopyright", web}, {"LegalTrademarks", web},
       {"Comments", web}, {"Web", web},
+      // clang-format on
   };
   EXPECT_EQ(entries, expected);
 
@@ -163,12 +166,14 @@ TEST(VersionFromRecord, TakesTheLowByteOfEachField) {
     const char* version;
   };
   const Case cases[] = {
+      // clang-format off
       {48, 10, "25.10.22.5"},    // unchanged
       {48, 300, "25.44.22.5"},   // minor 300: its low byte is 44
       {50, 0x0119, "25.10.22.5"},  // major 281 reads as 25
       {50, 255, "255.10.22.5"},
       {54, 0, "25.10.0.5"},      // build
       {52, 65535, "25.10.22.255"},  // revision
+      // clang-format on
   };
   for (const Case& c : cases) {
     std::string record = generated_record();
@@ -194,8 +199,8 @@ TEST(VersionFromRecord, FieldsAreFoundFromTheValueLength) {
 TEST(VersionFromRecord, RecordsTooShortGiveNothing) {
   std::string small(40, '\0');
   put_u16(small, 2, 2);  // value length 2 would put minor before the record
-  for (const std::string& record : {std::string(), std::string(3, '\0'), small,
-                                    generated_record().substr(0, 54)}) {
+  for (const std::string& record :
+       {std::string(), std::string(3, '\0'), small, generated_record().substr(0, 54)}) {
     EXPECT_EQ(version_from_record(record), std::nullopt) << record.size() << " bytes";
   }
 }

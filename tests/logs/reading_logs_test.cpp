@@ -263,9 +263,11 @@ TEST_F(ReadingLogsTest, TakenNamesAreNeverEmptiedThePairTakesTheNextNumber) {
   };
   const std::string stamp = "meter45_20251213_154502";
   const Case cases[] = {
+      // clang-format off
       {"no collision: the names of old", {}, kLog, kCsv},
       {"a monitor of the same second", {kLog, kCsv}, stamp + "_2.log", stamp + "_2.csv"},
       {"two of them", {kLog, kCsv, stamp + "_2.log", stamp + "_2.csv"}, stamp + "_3.log",
+       // clang-format on
        stamp + "_3.csv"},
       {"a stray log of that name", {kLog}, stamp + "_2.log", stamp + "_2.csv"},
       {"a stray CSV file of that name", {kCsv}, kLog, stamp + "_2.csv"},

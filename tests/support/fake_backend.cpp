@@ -8,7 +8,9 @@
 
 namespace dialwise::testing {
 
-void FakeBackend::screen_changed(int width, int height) { screen_sizes.emplace_back(width, height); }
+void FakeBackend::screen_changed(int width, int height) {
+  screen_sizes.emplace_back(width, height);
+}
 
 void FakeBackend::show_picture(const Surface& picture, const PictureChanges& changes,
                                PictureKind kind) {

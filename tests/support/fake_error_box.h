@@ -46,7 +46,7 @@ class FakeErrorBox final : public ErrorBox {
   }
   void answer(bool yes) { given_ = yes; }
 
-  std::deque<bool> answers;  // true = Yes; Yes when the script has run out
+  std::deque<bool> answers;            // true = Yes; Yes when the script has run out
   std::function<void()> while_asking;  // runs each time a yes/no box is up
   std::vector<std::string> titles;
   std::vector<std::string> messages;

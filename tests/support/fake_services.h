@@ -29,8 +29,12 @@ class FakeServices {
 
   // Another service in place of one fake (the real files, a clock of the test's own);
   // nullptr puts the fake back.
-  void use_clock(platform::Clock* other) { replace<platform::Clock>(&platform::Services::clock, other, &clock); }
-  void use_files(platform::Files* other) { replace<platform::Files>(&platform::Services::files, other, &files); }
+  void use_clock(platform::Clock* other) {
+    replace<platform::Clock>(&platform::Services::clock, other, &clock);
+  }
+  void use_files(platform::Files* other) {
+    replace<platform::Files>(&platform::Services::files, other, &files);
+  }
   void use_sockets(platform::Sockets* other) {
     replace<platform::Sockets>(&platform::Services::sockets, other, &sockets);
   }

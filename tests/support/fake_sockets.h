@@ -15,11 +15,11 @@ namespace dialwise::testing {
 class FakeSockets final : public platform::Sockets {
  public:
   struct Connection {
-    std::string request;    // handed out by the first read
+    std::string request;         // handed out by the first read
     bool client_closed = false;  // receive reports the end once the request is taken
-    long send_room = -1;    // bytes send_some takes in all before it reports a full buffer; -1: any
-    bool failed = false;    // send_some reports a failed connection
-    std::string written;    // everything write_all was given
+    long send_room = -1;  // bytes send_some takes in all before it reports a full buffer; -1: any
+    bool failed = false;  // send_some reports a failed connection
+    std::string written;  // everything write_all was given
     int reads = 0;
     int64_t read_at_ms = -1;  // the clock's monotonic time at the first read
     bool closed = false;
@@ -39,7 +39,9 @@ class FakeSockets final : public platform::Sockets {
   // A client connects and sends the bytes; returns the handle its connection gets.
   int connect(const std::string& request);
   // More bytes from a client that is already connected.
-  void send_more(int connection, const std::string& bytes) { connections[connection].request += bytes; }
+  void send_more(int connection, const std::string& bytes) {
+    connections[connection].request += bytes;
+  }
 
   // Results of the coming listener opens (0 = failure); once used up, opens succeed.
   std::deque<int> open_results;

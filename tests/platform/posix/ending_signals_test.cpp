@@ -55,7 +55,7 @@ TEST(EndingSignals, EachIsRecordedAndCutsTheSleepItInterrupts) {
       FAIL() << "the sleep went on after the signal";
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-      EXPECT_EQ(WEXITSTATUS(status), kRecorded);
+    EXPECT_EQ(WEXITSTATUS(status), kRecorded);
   }
 }
 

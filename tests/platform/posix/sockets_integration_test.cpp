@@ -103,8 +103,7 @@ TEST_F(SocketsTest, LargeWriteDeliversWhatTheKernelTakesWithoutWaiting) {
   ASSERT_FALSE(received.empty());
   EXPECT_LE(received.size(), body.size());
   EXPECT_EQ(received, body.substr(0, received.size()));
-  std::cout << "[ figures  ] " << received.size() << " of " << body.size()
-            << " bytes delivered\n";
+  std::cout << "[ figures  ] " << received.size() << " of " << body.size() << " bytes delivered\n";
 }
 
 TEST_F(SocketsTest, WriteToAClientThatDoesNotReadNeverWaits) {

@@ -115,16 +115,19 @@ TEST(ElfSection, MalformedFilesGiveNothing) {
       {"name table index past the end", [](TinyElf& e) { e.header.e_shstrndx = 3; }},
       {"extended name table index", [](TinyElf& e) { e.header.e_shstrndx = SHN_XINDEX; }},
       {"section headers past the end", [](TinyElf& e) { e.header.e_shoff = 1u << 20; }},
-      {"section headers at a wrapping offset", [](TinyElf& e) { e.header.e_shoff = UINT64_MAX - 8; }},
+      {"section headers at a wrapping offset",
+       [](TinyElf& e) { e.header.e_shoff = UINT64_MAX - 8; }},
       {"more section headers than the file holds", [](TinyElf& e) { e.header.e_shnum = 0xFFFF; }},
       {"name table past the end", [](TinyElf& e) { e.sections[1].sh_offset = 1u << 20; }},
       {"name table too large", [](TinyElf& e) { e.sections[1].sh_size = UINT64_MAX; }},
       {"name table without bytes", [](TinyElf& e) { e.sections[1].sh_type = SHT_NOBITS; }},
       {"name offset past the table", [](TinyElf& e) { e.sections[2].sh_name = 4000; }},
-      {"name without its terminator", [](TinyElf& e) { e.sections[1].sh_size = e.names.size() - 1; }},
+      {"name without its terminator",
+       [](TinyElf& e) { e.sections[1].sh_size = e.names.size() - 1; }},
       {"section past the end", [](TinyElf& e) { e.sections[2].sh_offset = 1u << 20; }},
       {"section too large", [](TinyElf& e) { e.sections[2].sh_size = 1u << 20; }},
-      {"section at a wrapping offset", [](TinyElf& e) {
+      {"section at a wrapping offset",
+       [](TinyElf& e) {
          e.sections[2].sh_offset = UINT64_MAX - 2;
          e.sections[2].sh_size = 16;
        }},
@@ -144,7 +147,9 @@ TEST(ElfSection, NoFileOrNoElfFileGivesNothing) {
   TempDir dir;
   write_file(dir / "empty", "");
   write_file(dir / "text", "COM3 -nolog\n");
-  write_file(dir / "magic only", "\x7f" "ELF");
+  write_file(dir / "magic only",
+             "\x7f"
+             "ELF");
   fs::create_directory(dir / "directory");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);  // must not block the reader
   for (const char* name : {"missing", "empty", "text", "magic only", "directory", "fifo"}) {

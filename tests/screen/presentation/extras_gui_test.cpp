@@ -49,7 +49,9 @@ int count_colour(const Capture& shot, Rgb colour, int x0, int y0, int x1, int y1
   return n;
 }
 
-int count_all(const Capture& shot, Rgb colour) { return count_colour(shot, colour, 0, 0, shot.width, shot.height); }
+int count_all(const Capture& shot, Rgb colour) {
+  return count_colour(shot, colour, 0, 0, shot.width, shot.height);
+}
 
 // The reading's green, bright or dimmed (a test that takes its time may see either).
 int count_greens(const Capture& shot, int x0, int y0, int x1, int y1) {
@@ -65,18 +67,20 @@ Capture picture_when(ProgramRun& run, const std::string& name,
   return shot;
 }
 
-bool wait_for_exact_title(ProgramRun& run, const std::string& title, milliseconds limit = seconds(10)) {
+bool wait_for_exact_title(ProgramRun& run, const std::string& title,
+                          milliseconds limit = seconds(10)) {
   return wait_until([&] { return run.title() == title; }, [] {}, limit);
 }
 
 // The program on a simulator whose lines the test feeds.
 struct ExtrasRun {
   explicit ExtrasRun(std::vector<std::string> extra = {}, std::vector<std::string> sim_options = {})
-      : sim([&] {
-          std::vector<std::string> o = {"--stdin", "--rate", "50"};
-          o.insert(o.end(), sim_options.begin(), sim_options.end());
-          return o;
-        }(),
+      : sim(
+            [&] {
+              std::vector<std::string> o = {"--stdin", "--rate", "50"};
+              o.insert(o.end(), sim_options.begin(), sim_options.end());
+              return o;
+            }(),
             true),
         run([&] {
           ProgramOptions options;
@@ -152,18 +156,21 @@ TEST(ExtrasWindow, SilenceDimsTheDigitsAndTheNextReadingRestoresThem) {
   b.feed("+1.2345E+0 VDC");
   const std::string fresh = b.title() + " | +1.2345V";
   ASSERT_TRUE(wait_for_exact_title(b.run, fresh)) << b.run.title();
-  const Capture live = picture_when(b.run, "extras_fresh", [](const Capture& c) { return count_all(c, kGreen) > 1000; });
+  const Capture live = picture_when(b.run, "extras_fresh",
+                                    [](const Capture& c) { return count_all(c, kGreen) > 1000; });
   EXPECT_GT(count_all(live, kGreen), 1000);
   EXPECT_EQ(count_all(live, kDimGreen), 0);
 
   ASSERT_TRUE(wait_for_exact_title(b.run, fresh + " (no data)")) << b.run.title();
-  const Capture stale = picture_when(b.run, "extras_stale", [](const Capture& c) { return count_all(c, kDimGreen) > 1000; });
+  const Capture stale = picture_when(
+      b.run, "extras_stale", [](const Capture& c) { return count_all(c, kDimGreen) > 1000; });
   EXPECT_EQ(count_all(stale, kGreen), 0);
   EXPECT_EQ(count_all(stale, kDimGreen), count_all(live, kGreen));  // the same pixels, dimmer
 
   b.feed("+1.2345E+0 VDC");
   ASSERT_TRUE(wait_for_exact_title(b.run, fresh)) << b.run.title();
-  const Capture back = picture_when(b.run, "extras_fresh_again", [](const Capture& c) { return count_all(c, kGreen) > 1000; });
+  const Capture back = picture_when(b.run, "extras_fresh_again",
+                                    [](const Capture& c) { return count_all(c, kGreen) > 1000; });
   EXPECT_EQ(count_all(back, kDimGreen), 0);
   EXPECT_EQ(count_all(back, kGreen), count_all(live, kGreen));
   b.run.key("Escape");
@@ -186,7 +193,8 @@ TEST(ExtrasWindow, AfterAHangUpANewMeterOnTheSameLinkContinuesTheSameLogs) {
   TempDir links;
   const std::string link = links.path() + "/meter";
   auto first = std::make_unique<MeterSim>(
-      std::vector<std::string>{"--stdin", "--rate", "50", "--link", link, "--hangup-after", "4"}, true);
+      std::vector<std::string>{"--stdin", "--rate", "50", "--link", link, "--hangup-after", "4"},
+      true);
   ASSERT_FALSE(first->device().empty());
   ProgramOptions options;
   options.args = {"COM7"};
@@ -197,14 +205,17 @@ TEST(ExtrasWindow, AfterAHangUpANewMeterOnTheSameLinkContinuesTheSameLogs) {
   ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.0000V")) << run.title();
   ASSERT_TRUE(first->wait_for_exit(8000));
   // The port hung up: at once stale, and the program goes on.
-  ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.0000V (no data)", seconds(3))) << run.title();
+  ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.0000V (no data)", seconds(3)))
+      << run.title();
   EXPECT_TRUE(run.running());
   // Keys are still read while the device is missing.
   run.key("h");
-  ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.0000V (no data) (hold)", seconds(3))) << run.title();
+  ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.0000V (no data) (hold)", seconds(3)))
+      << run.title();
   run.key("h");
 
-  MeterSim second({"--stdin", "--rate", "50", "--link", link, "--ident", "FLUKE, 45, 0, 2.0 D2.0"}, true);
+  MeterSim second({"--stdin", "--rate", "50", "--link", link, "--ident", "FLUKE, 45, 0, 2.0 D2.0"},
+                  true);
   ASSERT_FALSE(second.device().empty());
   second.feed("+2.0000E+0 VDC\n");
   const std::string again = "dialwise (COM7) 45, 0, 2.0 D2.0 | +2.0000V";
@@ -224,27 +235,35 @@ TEST(ExtrasWindow, AfterAHangUpANewMeterOnTheSameLinkContinuesTheSameLogs) {
 TEST(ExtrasWindow, KeysSTRAndHEachChangeTheWindow) {
   ExtrasRun b;
   ASSERT_FALSE(b.sim.device().empty());
-  const std::string values[] = {"+1.2000E+0 VDC", "+1.3000E+0 VDC", "+1.1000E+0 VDC", "+1.2500E+0 VDC"};
+  const std::string values[] = {"+1.2000E+0 VDC", "+1.3000E+0 VDC", "+1.1000E+0 VDC",
+                                "+1.2500E+0 VDC"};
   for (const std::string& v : values) b.feed(v);
   ASSERT_TRUE(wait_for_exact_title(b.run, b.title() + " | +1.2500V")) << b.run.title();
-  const Capture plain = picture_when(b.run, "extras_plain", [](const Capture& c) { return count_greens(c, 0, 0, c.width, c.height) > 1000; });
+  const Capture plain = picture_when(b.run, "extras_plain", [](const Capture& c) {
+    return count_greens(c, 0, 0, c.width, c.height) > 1000;
+  });
 
   // S: the statistics line along the bottom.
   const ExtrasBands with_stats = extras_bands(kWidth, kHeight, true, false);
   b.run.key("s");
-  ASSERT_TRUE(wait_until([&] {
-    return count_greens(b.run.screenshot("extras_statistics"), 0, with_stats.stats_top, kWidth, kHeight) > 200;
-  }, [] {}, seconds(5)));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return count_greens(b.run.screenshot("extras_statistics"), 0, with_stats.stats_top, kWidth,
+                            kHeight) > 200;
+      },
+      [] {}, seconds(5)));
   EXPECT_EQ(count_greens(plain, 0, with_stats.stats_top, kWidth, kHeight), 0);
 
   // T: the trend band below it, with its grid and trace.
   const ExtrasBands both = extras_bands(kWidth, kHeight, true, true);
   b.run.key("t");
   Capture trend;
-  ASSERT_TRUE(wait_until([&] {
-    trend = b.run.screenshot("extras_trend");
-    return count_colour(trend, kTrace, both.plot_left, both.band_top, kWidth, kHeight) > 20;
-  }, [] {}, seconds(5)));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        trend = b.run.screenshot("extras_trend");
+        return count_colour(trend, kTrace, both.plot_left, both.band_top, kWidth, kHeight) > 20;
+      },
+      [] {}, seconds(5)));
   EXPECT_GT(count_colour(trend, kGrid, 0, both.band_top, kWidth, kHeight), 500);
   EXPECT_GT(count_greens(trend, 0, both.stats_top, kWidth, both.band_top), 200);
 
@@ -253,10 +272,12 @@ TEST(ExtrasWindow, KeysSTRAndHEachChangeTheWindow) {
   const int line_before = count_greens(trend, 0, both.stats_top, kWidth, both.band_top);
   b.run.key("r");
   Capture reset;
-  ASSERT_TRUE(wait_until([&] {
-    reset = b.run.screenshot("extras_reset");
-    return count_colour(reset, kTrace, both.plot_left, both.band_top, kWidth, kHeight) == 0;
-  }, [] {}, seconds(5)));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        reset = b.run.screenshot("extras_reset");
+        return count_colour(reset, kTrace, both.plot_left, both.band_top, kWidth, kHeight) == 0;
+      },
+      [] {}, seconds(5)));
   const int line_after = count_greens(reset, 0, both.stats_top, kWidth, both.band_top);
   EXPECT_GT(line_after, 0);
   EXPECT_LT(line_after * 4, line_before);
@@ -266,7 +287,8 @@ TEST(ExtrasWindow, KeysSTRAndHEachChangeTheWindow) {
   ASSERT_TRUE(wait_for_exact_title(b.run, b.title() + " | +1.2500V")) << b.run.title();
   b.run.key("h");
   ASSERT_TRUE(wait_for_exact_title(b.run, b.title() + " | +1.2500V (hold)")) << b.run.title();
-  const Capture held = picture_when(b.run, "extras_hold", [](const Capture& c) { return count_all(c, kYellow) > 50; });
+  const Capture held = picture_when(b.run, "extras_hold",
+                                    [](const Capture& c) { return count_all(c, kYellow) > 50; });
   EXPECT_GT(count_all(held, kYellow), 50);
   const std::string csv_path = only_file_with_suffix(b.run.work_dir(), ".csv");
   b.feed("+9.8765E+0 VDC");

@@ -130,7 +130,8 @@ TEST_F(ExtrasViewTest, TheDigitsAreLaidOutForTheHeightAboveTheBands) {
     EXPECT_EQ(FNT.UNIT1X, expected.UNIT1X);
     const FontSizes sizes = font_sizes(kind, 1200, bands.digits_height);
     const std::string digits = "load_font /opt/meters/unit.ttf " + std::to_string(sizes.val1);
-    EXPECT_NE(std::find(screen().calls.begin(), screen().calls.end(), digits), screen().calls.end());
+    EXPECT_NE(std::find(screen().calls.begin(), screen().calls.end(), digits),
+              screen().calls.end());
   }
 }
 
@@ -139,7 +140,8 @@ TEST_F(ExtrasViewTest, StatisticsLineAndTrendAreDrawnInTheirBands) {
   extras_view().trend = true;
   RESIZE();
   const int64_t now = fake.clock.ms;
-  for (int i = 0; i < 40; ++i) record(i % 10 == 9 ? "+1E+9 VDC" : "+1.2345E+0 VDC", now - 2000 + i * 50);
+  for (int i = 0; i < 40; ++i)
+    record(i % 10 == 9 ? "+1E+9 VDC" : "+1.2345E+0 VDC", now - 2000 + i * 50);
   record("+1.2400E+0 VDC", now);
   screen().calls.clear();
   SCREENUPDATE(0);
@@ -162,7 +164,8 @@ TEST_F(ExtrasViewTest, StatisticsLineAndTrendAreDrawnInTheirBands) {
     if (w == 1 && x > b.plot_left && x < b.plot_right - 1) ++trace_columns;
   }
   EXPECT_GT(trace_columns, 10);
-  EXPECT_NE(std::find(screen().calls.begin(), screen().calls.end(), "color 10 0"), screen().calls.end());
+  EXPECT_NE(std::find(screen().calls.begin(), screen().calls.end(), "color 10 0"),
+            screen().calls.end());
   EXPECT_EQ(screen().calls.back(), "present");
   EXPECT_TRUE(box.box.titles.empty());
 }
@@ -197,18 +200,63 @@ TEST_F(ExtrasViewTest, ABandThatWouldLookTheSameIsKeptAndOnlyWhatIsAboveItDrawn)
   };
   const Step steps[] = {
       {"a reading as the step begins", [&] { reading("1.2346"); }, false},
-      {"a reading 10 ms later", [&] { fake.clock.ms += 10; reading("1.2347"); }, true},
-      {"a new maximum in the same step", [&] { fake.clock.ms += 10; reading("1.3000"); }, true},
-      {"a reading in the next step", [&] { to_next_step(extras_view().span); reading("1.2348"); }, false},
-      {"and one after it", [&] { fake.clock.ms += 10; reading("1.2349"); }, true},
-      {"the span made longer", [&] { to_next_step(extras_view().span + 1); longer_span(); }, false},
-      {"a reading after that", [&] { fake.clock.ms += 10; reading("1.2350"); }, true},
+      {"a reading 10 ms later",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.2347");
+       },
+       true},
+      {"a new maximum in the same step",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.3000");
+       },
+       true},
+      {"a reading in the next step",
+       [&] {
+         to_next_step(extras_view().span);
+         reading("1.2348");
+       },
+       false},
+      {"and one after it",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.2349");
+       },
+       true},
+      {"the span made longer",
+       [&] {
+         to_next_step(extras_view().span + 1);
+         longer_span();
+       },
+       false},
+      {"a reading after that",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.2350");
+       },
+       true},
       {"the key help", [&] { show_key_help(fake.clock.ms); }, false},
-      {"a reading under the key help", [&] { fake.clock.ms += 10; reading("1.2351"); }, false},
-      {"the key help gone", [&] { fake.clock.ms += kKeyHelpMs; follow_extras_clock(fake.clock.ms); }, false},
+      {"a reading under the key help",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.2351");
+       },
+       false},
+      {"the key help gone",
+       [&] {
+         fake.clock.ms += kKeyHelpMs;
+         follow_extras_clock(fake.clock.ms);
+       },
+       false},
       {"a reading after the help", [&] { reading("1.2352"); }, true},
       {"the reset", [&] { reset_statistics(); }, false},
-      {"the new run's first reading", [&] { fake.clock.ms += 10; reading("1.2353"); }, false},
+      {"the new run's first reading",
+       [&] {
+         fake.clock.ms += 10;
+         reading("1.2353");
+       },
+       false},
       {"a resize", [&] { RESIZE(); }, false},
   };
   for (const Step& step : steps) {
@@ -251,15 +299,17 @@ TEST_F(ExtrasViewTest, HoldFreezesTheWindowWhileTheLogsGoOn) {
   screen().calls.clear();
   const size_t writes = fake.files.writes.size();
   SCREENUPDATE(-1);
-  EXPECT_TRUE(screen().calls.empty());  // nothing drawn, no title
+  EXPECT_TRUE(screen().calls.empty());              // nothing drawn, no title
   EXPECT_EQ(fake.files.writes.size(), writes + 2);  // the log line and the CSV record
   EXPECT_EQ(csv_records_written(), 1);
   RESIZE();  // a resize draws the held reading
   const auto drawn = calls_starting("draw_text");
-  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
-                          [](const std::string& c) { return c.find("' 1.2345'") != std::string::npos; }));
-  EXPECT_FALSE(std::any_of(drawn.begin(), drawn.end(),
-                           [](const std::string& c) { return c.find("9.9999") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& c) {
+    return c.find("' 1.2345'") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& c) {
+    return c.find("9.9999") != std::string::npos;
+  }));
   toggle_hold();
   EXPECT_EQ(screen().last_title, "meter45 (COM3) FLUKE, 45 | +9.9999V");
 }
@@ -355,20 +405,24 @@ TEST_F(ExtrasViewTest, KeyHelpShowsForFiveSeconds) {
   show_key_help(fake.clock.ms);
   EXPECT_FALSE(calls_starting("draw_text").empty());
   bool help_drawn = false;
-  for (const std::string& call : screen().calls) help_drawn |= call.find("these keys") != std::string::npos;
+  for (const std::string& call : screen().calls)
+    help_drawn |= call.find("these keys") != std::string::npos;
   EXPECT_TRUE(help_drawn);
   screen().calls.clear();
   follow_extras_clock(fake.clock.ms + kKeyHelpMs - 1);
   EXPECT_TRUE(screen().calls.empty());
   follow_extras_clock(fake.clock.ms + kKeyHelpMs);
-  for (const std::string& call : screen().calls) EXPECT_EQ(call.find("these keys"), std::string::npos);
+  for (const std::string& call : screen().calls)
+    EXPECT_EQ(call.find("these keys"), std::string::npos);
   EXPECT_EQ(screen().calls.back(), "present");
 }
 
 TEST_F(ExtrasViewTest, TableModeHasNoExtras) {
   APP.ROWS = 5;
   screen().calls.clear();
-  for (void (*key)() : {toggle_statistics, toggle_trend, reset_statistics, toggle_hold, longer_span}) key();
+  for (void (*key)() :
+       {toggle_statistics, toggle_trend, reset_statistics, toggle_hold, longer_span})
+    key();
   show_key_help(fake.clock.ms);
   reading_run().start(0);
   follow_extras_clock(fake.clock.ms);  // stale, but the rows carry their times
@@ -384,7 +438,8 @@ TEST_F(ExtrasViewTest, SpanStepsBetweenTenSecondsAndAnHour) {
   for (int i = 0; i < 5; ++i) shorter_span();
   EXPECT_EQ(extras_view().span, 0u);
   const char* texts[] = {"10 s", "2 min", "10 min", "1 h"};
-  for (size_t i = 0; i < kTrendSpansMs.size(); ++i) EXPECT_EQ(span_text(kTrendSpansMs[i]), texts[i]);
+  for (size_t i = 0; i < kTrendSpansMs.size(); ++i)
+    EXPECT_EQ(span_text(kTrendSpansMs[i]), texts[i]);
 }
 
 // ---- The pure parts ----

@@ -67,7 +67,9 @@ class KeptBandTest : public ::testing::Test {
     SCREENUPDATE(0);
     return kept;
   }
-  const std::vector<uint8_t>& pixels() { return facility.surface(facility.surface_handle())->pixels; }
+  const std::vector<uint8_t>& pixels() {
+    return facility.surface(facility.surface_handle())->pixels;
+  }
 
   testing::FakeServices fake;
   testing::FakeBackend backend;
@@ -80,7 +82,9 @@ TEST_F(KeptBandTest, AKeptBandIsTheOneLastDrawnAndAboveItIsAWholeRedraw) {
   ASSERT_GT(b.band_height, 0);
   ASSERT_NE(extras_view().label_font, 0);
   const size_t band_start = static_cast<size_t>(b.band_top) * 960;
-  auto above_band = [&] { return std::vector<uint8_t>(pixels().begin(), pixels().begin() + band_start); };
+  auto above_band = [&] {
+    return std::vector<uint8_t>(pixels().begin(), pixels().begin() + band_start);
+  };
   auto band = [&] { return std::vector<uint8_t>(pixels().begin() + band_start, pixels().end()); };
 
   const SentReading readings[] = {

@@ -68,6 +68,7 @@ TEST(CellFont, LinesLeaveTheCellWhereTheCharacterHasArmsSoCellsJoin) {
       std::string top, bottom, left, right;
     };
     const Case cases[] = {
+        // clang-format off
         {196, none, none, single_side, single_side},                      // ─
         {179, single_across, single_across, std::string(h, '.'), std::string(h, '.')},  // │
         {197, single_across, single_across, single_side, single_side},    // ┼
@@ -77,6 +78,7 @@ TEST(CellFont, LinesLeaveTheCellWhereTheCharacterHasArmsSoCellsJoin) {
         {201, none, double_across, std::string(h, '.'), double_side},     // ╔
         {216, single_across, single_across, double_side, double_side},    // ╪
         {210, none, double_across, single_side, single_side},             // ╥
+        // clang-format on
     };
     for (const auto& c : cases) {
       const CellMask& mask = font.mask(c.byte, 8, h);
@@ -105,8 +107,8 @@ TEST(CellFont, DoubleLinesMeetAtCornersWithoutGaps) {
   CellFont font(testing::kMonospaceFontFile);
   const CellMask& corner = font.mask(201, 8, 16);  // ╔: outer rails meet at (2, 7)
   EXPECT_TRUE(corner.at(2, 7));
-  EXPECT_TRUE(corner.at(4, 9));  // the inner corner
-  EXPECT_FALSE(corner.at(3, 8)); // between the rails stays open
+  EXPECT_TRUE(corner.at(4, 9));                 // the inner corner
+  EXPECT_FALSE(corner.at(3, 8));                // between the rails stays open
   const CellMask& tee = font.mask(182, 8, 16);  // ╢: the single line stops at the left rail
   EXPECT_TRUE(tee.at(2, 8));
   EXPECT_FALSE(tee.at(3, 8));

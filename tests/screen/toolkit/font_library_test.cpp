@@ -61,11 +61,16 @@ class Reference {
     EXPECT_EQ(FT_Load_Glyph(face_, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
     const FT_GlyphSlot slot = face_->glyph;
     EXPECT_EQ(slot->bitmap.pixel_mode, FT_PIXEL_MODE_MONO);
-    Image out{static_cast<int>(slot->advance.x / 64), slot->bitmap_left, slot->bitmap_top,
-              static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows), {}};
+    Image out{static_cast<int>(slot->advance.x / 64),
+              slot->bitmap_left,
+              slot->bitmap_top,
+              static_cast<int>(slot->bitmap.width),
+              static_cast<int>(slot->bitmap.rows),
+              {}};
     for (int r = 0; r < out.rows; ++r)
       for (int c = 0; c < out.width; ++c)
-        out.bits.push_back((slot->bitmap.buffer[r * slot->bitmap.pitch + c / 8] >> (7 - c % 8)) & 1);
+        out.bits.push_back((slot->bitmap.buffer[r * slot->bitmap.pitch + c / 8] >> (7 - c % 8)) &
+                           1);
     return out;
   }
 
@@ -157,16 +162,19 @@ struct TextCase {
 
 TEST(FontLibrary, WidthIsTheAdvancesPlusKerningWithTheLastGlyphRule) {
   const TextCase cases[] = {
+      // clang-format off
       {kSans, 40, "AVTo"},         {kSans, 33, " 1.2345"}, {kMono, 40, "-0.0012"},
       {kMono, 17, "k\xEA"},        {kSerifItalic, 40, "f"}, {kSerifItalic, 40, "1Wf"},
       {kSerifItalic, 51, "j"},
+      // clang-format on
   };
   FontLibrary fonts;
   for (const auto& c : cases) {
     const int32_t handle = fonts.load(c.font, c.size);
     ASSERT_NE(handle, 0) << c.font;
     const Reference ref(c.font, c.size);
-    EXPECT_EQ(fonts.text_width(handle, c.text), ref.width(ref.indices(c.text))) << c.font << " '" << c.text << "'";
+    EXPECT_EQ(fonts.text_width(handle, c.text), ref.width(ref.indices(c.text)))
+        << c.font << " '" << c.text << "'";
   }
 }
 
@@ -259,7 +267,8 @@ TEST(FontLibrary, MicroAndOhmBytesDrawTheirGreekLetters) {
   const int32_t handle = fonts.load(kSans, 40);
   const Reference ref(kSans, 40);
   const Surface missing = ref.drawn(80, 60, 10, 5, {0});
-  for (const auto& [byte, code_point] : {std::pair{'\xE6', U'\u00B5'}, std::pair{'\xEA', U'\u03A9'}}) {
+  for (const auto& [byte, code_point] :
+       {std::pair{'\xE6', U'\u00B5'}, std::pair{'\xEA', U'\u03A9'}}) {
     const FT_UInt glyph = ref.index(code_point);
     ASSERT_NE(glyph, 0u);
     Surface s = painted(80, 60);
@@ -313,12 +322,9 @@ TEST(FontLibrary, UnreadableOrForeignFilesGiveNoHandle) {
   std::string head(2000, '\0');
   real.read(head.data(), static_cast<std::streamsize>(head.size()));
   const std::string paths[] = {
-      (dir / "absent.ttf").string(),
-      dir.string(),
-      write("empty.ttf", ""),
-      write("garbage.ttf", std::string(5000, '\x5A')),
-      write("truncated.ttf", head),
-      "",
+      (dir / "absent.ttf").string(), dir.string(),
+      write("empty.ttf", ""),        write("garbage.ttf", std::string(5000, '\x5A')),
+      write("truncated.ttf", head),  "",
   };
   FontLibrary fonts;
   for (const auto& path : paths) EXPECT_EQ(fonts.load(path, 20), 0) << path;

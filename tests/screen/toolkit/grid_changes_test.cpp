@@ -44,8 +44,17 @@ std::vector<std::string> rows_of(const TextGrid& grid) {
 TEST(GridChanges, TheWindowFollowsTheGridThroughPrintsAndScrolls) {
   using Steps = std::function<void(TextGrid&)>;
   const std::pair<const char*, Steps> cases[] = {
-      {"a print", [](TextGrid& g) { g.locate(3, 5, false); g.print("abc", false); }},
-      {"one scroll", [](TextGrid& g) { g.scroll_region(2, 6); g.locate(6, 1, false); g.print("x", true); }},
+      {"a print",
+       [](TextGrid& g) {
+         g.locate(3, 5, false);
+         g.print("abc", false);
+       }},
+      {"one scroll",
+       [](TextGrid& g) {
+         g.scroll_region(2, 6);
+         g.locate(6, 1, false);
+         g.print("x", true);
+       }},
       {"prints before and after a scroll",
        [](TextGrid& g) {
          g.locate(4, 1, false);
@@ -81,9 +90,14 @@ TEST(GridChanges, TheWindowFollowsTheGridThroughPrintsAndScrolls) {
            g.print(row, true);
          }
        }},
+      // clang-format off
       {"a one-row region", [](TextGrid& g) { g.scroll_region(5, 5); g.print("solo", true); }},
       {"a line past the last column",
-       [](TextGrid& g) { g.locate(8, 50, false); g.print(std::string(20, 'w'), false); }},
+       // clang-format on
+       [](TextGrid& g) {
+         g.locate(8, 50, false);
+         g.print(std::string(20, 'w'), false);
+       }},
   };
   for (const auto& [name, steps] : cases) {
     TextGrid grid(57, 8);

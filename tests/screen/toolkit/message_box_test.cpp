@@ -9,13 +9,16 @@ namespace dialwise {
 namespace {
 
 TEST(MessageBox, LinesSplitAtLineEndsAndWrapAtSpaces) {
-  EXPECT_EQ(box_lines("creating the reading log\nPermission denied\nContinue?"),
-            (std::vector<std::string>{"creating the reading log", "Permission denied", "Continue?"}));
+  EXPECT_EQ(
+      box_lines("creating the reading log\nPermission denied\nContinue?"),
+      (std::vector<std::string>{"creating the reading log", "Permission denied", "Continue?"}));
   EXPECT_EQ(box_lines("a\r\nb"), (std::vector<std::string>{"a", "b"}));
   const std::string words = std::string(60, 'x') + " " + std::string(30, 'y');
-  EXPECT_EQ(box_lines(words), (std::vector<std::string>{std::string(60, 'x'), std::string(30, 'y')}));
+  EXPECT_EQ(box_lines(words),
+            (std::vector<std::string>{std::string(60, 'x'), std::string(30, 'y')}));
   const std::string path(100, 'p');
-  EXPECT_EQ(box_lines(path), (std::vector<std::string>{std::string(72, 'p'), std::string(28, 'p')}));
+  EXPECT_EQ(box_lines(path),
+            (std::vector<std::string>{std::string(72, 'p'), std::string(28, 'p')}));
 }
 
 TEST(MessageBox, LayoutHoldsTheTextAndItsButtons) {
@@ -30,7 +33,8 @@ TEST(MessageBox, LayoutHoldsTheTextAndItsButtons) {
   EXPECT_EQ(tell.buttons[0].label, "OK");
   const BoxLayout wide = layout_message_box(std::string(72, 'w'), BoxKind::kOk);
   for (const BoxLayout* layout : {&ask, &tell, &wide}) {
-    const int text_bottom = layout->text_y + static_cast<int>(layout->lines.size()) * kBoxCellHeight;
+    const int text_bottom =
+        layout->text_y + static_cast<int>(layout->lines.size()) * kBoxCellHeight;
     size_t columns = 0;
     for (const auto& line : layout->lines) columns = std::max(columns, line.size());
     EXPECT_LE(layout->text_x + static_cast<int>(columns) * kBoxCellWidth, layout->width);
@@ -50,12 +54,14 @@ TEST(MessageBox, KeysAndTheCloseButtonAnswer) {
     std::optional<BoxChoice> choice;
   };
   const Case cases[] = {
+      // clang-format off
       {BoxKind::kYesNo, 'y', BoxChoice::kYes}, {BoxKind::kYesNo, 'Y', BoxChoice::kYes},
       {BoxKind::kYesNo, '\r', BoxChoice::kYes}, {BoxKind::kYesNo, 'n', BoxChoice::kNo},
       {BoxKind::kYesNo, 'N', BoxChoice::kNo},  {BoxKind::kYesNo, 27, BoxChoice::kNo},
       {BoxKind::kYesNo, 'x', std::nullopt},    {BoxKind::kYesNo, ' ', std::nullopt},
       {BoxKind::kOk, '\r', BoxChoice::kOk},    {BoxKind::kOk, 27, BoxChoice::kOk},
       {BoxKind::kOk, 'y', std::nullopt},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(box_choice_for_key(c.kind, c.key), c.choice) << int(c.key);
   EXPECT_EQ(box_choice_when_closed(BoxKind::kYesNo), BoxChoice::kNo);
@@ -64,7 +70,8 @@ TEST(MessageBox, KeysAndTheCloseButtonAnswer) {
 
 TEST(MessageBox, PictureShowsTheDefaultButtonAndThePressedOne) {
   CellFont font(testing::kMonospaceFontFile);
-  const BoxLayout layout = layout_message_box("step\nPermission denied\nContinue?", BoxKind::kYesNo);
+  const BoxLayout layout =
+      layout_message_box("step\nPermission denied\nContinue?", BoxKind::kYesNo);
   const RgbImage plain = compose_message_box(layout, font, -1);
   ASSERT_EQ(plain.width, layout.width);
   ASSERT_EQ(plain.height, layout.height);

@@ -21,7 +21,7 @@ TEST(ComposeTextGrid, CellsTakeTheirColoursAndTheGridItsSize) {
   const RgbImage image = compose_text_grid(grid, font);
   ASSERT_EQ(image.width, 456);
   ASSERT_EQ(image.height, 192);
-  EXPECT_EQ(image.pixel(0, 0), kPalette16[4]);              // red background
+  EXPECT_EQ(image.pixel(0, 0), kPalette16[4]);  // red background
   EXPECT_EQ(image.pixel(455, 191), kPalette16[4]);
   EXPECT_EQ(image.pixel(2 * 8 + 1, 16 + 1), kPalette16[0]);  // the block, black
   EXPECT_EQ(image.pixel(3 * 8 + 1, 16 + 1), kPalette16[7]);  // the space, grey
@@ -61,12 +61,14 @@ TEST(ComposeTextGrid, AllCharactersForAPersonToLookAt) {
     }
     const RgbImage image = compose_text_grid(grid, font);
     testing::Capture capture{image.width, image.height, image.rgb};
-    EXPECT_TRUE(capture.write_png(testing::screenshot_path("cp437_cells_57x" + std::to_string(rows))));
+    EXPECT_TRUE(
+        capture.write_png(testing::screenshot_path("cp437_cells_57x" + std::to_string(rows))));
     // The frame's outer top line runs without a gap from corner to corner (the
     // corners' rails sit at x 2 and 4 of their cells).
     const int cell = grid.cell_height();
     const int y = 9 * cell + cell / 2 - 1;
-    for (int x = 35 * 8 + 2; x <= 41 * 8 + 4; ++x) EXPECT_EQ(image.pixel(x, y), kPalette16[14]) << x;
+    for (int x = 35 * 8 + 2; x <= 41 * 8 + 4; ++x)
+      EXPECT_EQ(image.pixel(x, y), kPalette16[14]) << x;
     EXPECT_EQ(image.pixel(35 * 8 + 1, y), kPalette16[0]);
     EXPECT_EQ(image.pixel(41 * 8 + 5, y), kPalette16[0]);
   }

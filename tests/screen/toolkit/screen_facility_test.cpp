@@ -53,7 +53,8 @@ TEST_F(ScreenFacilityTest, TextGridTakesEightPixelColumnsAndRowsOfItsCellHeight)
   struct Case {
     int rows, width, height;
   };
-  const Case cases[] = {{12, 456, 192}, {11, 456, 176}, {42, 456, 672}, {43, 456, 602}, {50, 456, 400}};
+  const Case cases[] = {
+      {12, 456, 192}, {11, 456, 176}, {42, 456, 672}, {43, 456, 602}, {50, 456, 400}};
   for (const auto& c : cases) {
     facility.text_grid(57, c.rows);
     EXPECT_EQ(backend.screen_sizes.back(), std::make_pair(c.width, c.height)) << c.rows;
@@ -154,10 +155,12 @@ TEST_F(ScreenFacilityTest, EachResizeIsReportedOnceWithTheLatestSize) {
 // (recorded by the platform) each end the program from every poll, through its normal end.
 TEST_F(ScreenFacilityTest, TheWindowOrASignalEndsTheProgramFromEveryPoll) {
   const std::pair<const char*, std::function<void()>> polls[] = {
+      // clang-format off
       {"sleep", [&] { facility.sleep(1); }},   {"key", [&] { facility.key(); }},
       {"wait_key", [&] { facility.wait_key(); }}, {"ready", [&] { facility.ready(); }},
       {"resized", [&] { facility.resized(); }},
       {"error box", [&] { raise_error(kPermissionDenied, "creating the reading log"); }},
+      // clang-format on
   };
   for (const auto& [name, poll] : polls) {
     backend.keys = {"a"};  // for key() and wait_key()
@@ -262,7 +265,8 @@ TEST_F(ScreenFacilityTest, SurfaceSizesAndHandlesAreChecked) {
   const int32_t first = facility.new_surface(100, 50);
   const int32_t second = facility.new_surface(200, 80);
   EXPECT_NE(first, second);
-  for (const auto& [w, h] : {std::pair{0, 22}, std::pair{300, 0}, std::pair{-5, 10}, std::pair{40000, 10}}) {
+  for (const auto& [w, h] :
+       {std::pair{0, 22}, std::pair{300, 0}, std::pair{-5, 10}, std::pair{40000, 10}}) {
     backend.box_titles.clear();
     EXPECT_EQ(facility.new_surface(w, h), 0);
     EXPECT_TRUE(error_shown(5)) << w << "x" << h;
@@ -448,18 +452,30 @@ TEST_F(ScreenFacilityTest, TextsDrawnAgainTheSameWayStayAndFramesAreAsIfDrawnAfr
   };
   using Frame = std::vector<Op>;
   const Frame frames[] = {
-      {{'t', 20, 30, 0, 0, "+1.2345", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      {{'t', 20, 30, 0, 0, "+1.2345", 2},
+       {'t', 400, 30, 0, 0, "V", 2},
+       {'t', 400, 90, 0, 0, "DC", 2}},
       // Only the value changes: the unit and the mode stay.
-      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}, {'t', 400, 90, 0, 0, "DC", 2}},
+      {{'t', 20, 30, 0, 0, "+1.2346", 2},
+       {'t', 400, 30, 0, 0, "V", 2},
+       {'t', 400, 90, 0, 0, "DC", 2}},
       // A rectangle over the unit before it is drawn again: the unit is painted anew.
-      {{'f', 390, 40, 60, 10, "", 10}, {'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 2}},
+      {{'f', 390, 40, 60, 10, "", 10},
+       {'t', 20, 30, 0, 0, "+1.2346", 2},
+       {'t', 400, 30, 0, 0, "V", 2}},
       // The mode is gone; the unit in another colour; a rectangle over the value after it.
-      {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'f', 30, 40, 20, 20, "", 8}},
+      {{'t', 20, 30, 0, 0, "+1.2346", 2},
+       {'t', 400, 30, 0, 0, "V", 14},
+       {'f', 30, 40, 20, 20, "", 8}},
       // The value as it was, but it was painted over last time: painted anew.
       {{'t', 20, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
       // Moved, and a band cleared above the rest.
-      {{'c', 0, 0, 640, 100, "", 0}, {'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}},
-      {{'t', 22, 30, 0, 0, "+1.2346", 2}, {'t', 400, 30, 0, 0, "V", 14}, {'t', 400, 300, 0, 0, "Hz", 2}},
+      {{'c', 0, 0, 640, 100, "", 0},
+       {'t', 22, 30, 0, 0, "+1.2346", 2},
+       {'t', 400, 30, 0, 0, "V", 14}},
+      {{'t', 22, 30, 0, 0, "+1.2346", 2},
+       {'t', 400, 30, 0, 0, "V", 14},
+       {'t', 400, 300, 0, 0, "Hz", 2}},
       {},
   };
   std::vector<int32_t> fonts;
@@ -504,9 +520,11 @@ TEST_F(ScreenFacilityTest, FilledRectanglesAreClippedToTheSurface) {
     int filled;  // pixels in the foreground colour afterwards
   };
   const Case cases[] = {
+      // clang-format off
       {2, 1, 3, 2, 6},     {-2, -1, 4, 3, 4},  {18, 8, 5, 5, 4},  {0, 0, 20, 10, 200},
       {5, 5, 0, 3, 0},     {5, 5, 3, -1, 0},   {20, 0, 4, 4, 0},  {0, 10, 4, 4, 0},
       {-40000, -40000, 2147483647, 2147483647, 200},
+      // clang-format on
   };
   const int32_t handle = facility.new_surface(20, 10);
   for (const Case& c : cases) {
@@ -540,7 +558,8 @@ TEST_F(ScreenFacilityTest, APaletteEntryRecoloursWhatIsDrawnInIt) {
   facility.palette_entry(2, 0, 57, 0);  // the same again: nothing to show
   facility.present();
   EXPECT_EQ(backend.surface_frames, shown + 1);
-  for (const auto& bad : {std::array{256, 0, 0, 0}, std::array{2, -1, 0, 0}, std::array{2, 0, 0, 300}}) {
+  for (const auto& bad :
+       {std::array{256, 0, 0, 0}, std::array{2, -1, 0, 0}, std::array{2, 0, 0, 300}}) {
     backend.box_titles.clear();
     facility.palette_entry(bad[0], bad[1], bad[2], bad[3]);
     EXPECT_TRUE(error_shown(5));

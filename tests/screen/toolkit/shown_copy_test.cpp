@@ -33,7 +33,8 @@ TEST(ShownCopy, NarrowsEachRectangleToWhatDiffersAndDropsWhatDoesNot) {
   // Back to black: the same pixels, the other way.
   for (int y = 20; y < 24; ++y) surface.at(31, y) = 0;
   surface.at(35, 22) = 0;
-  EXPECT_EQ(copy.narrow(surface, rects({{0, 0, 100, 50}})).rects, (std::vector<PixelRect>{{31, 20, 5, 4}}));
+  EXPECT_EQ(copy.narrow(surface, rects({{0, 0, 100, 50}})).rects,
+            (std::vector<PixelRect>{{31, 20, 5, 4}}));
 
   // A surface of another size is taken whole.
   Surface other(60, 50);

@@ -33,7 +33,8 @@ TEST(Surface, ClearInTheSameColourTouchesOnlyWhatWasDrawnSinceTheLastFill) {
   paint(surface, {60, 20, 10, 3}, 14);
   surface.take_changes();
   surface.clear();
-  EXPECT_TRUE(std::all_of(surface.pixels.begin(), surface.pixels.end(), [](uint8_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(surface.pixels.begin(), surface.pixels.end(), [](uint8_t p) { return p == 0; }));
   const PictureChanges changes = surface.take_changes();
   EXPECT_FALSE(changes.everything);
   EXPECT_EQ(changes.rects, (std::vector<PixelRect>{{10, 10, 5, 5}, {60, 20, 10, 3}}));
@@ -69,7 +70,8 @@ TEST(Surface, ClearingAnAreaTouchesOnlyWhatWasDrawnInItAndKeepsTheRest) {
   EXPECT_FALSE(surface.has_changes());
 
   surface.clear();  // what the area left is still known
-  EXPECT_TRUE(std::all_of(surface.pixels.begin(), surface.pixels.end(), [](uint8_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(surface.pixels.begin(), surface.pixels.end(), [](uint8_t p) { return p == 0; }));
   EXPECT_FALSE(surface.take_changes().everything);
 
   paint(surface, {20, 20, 10, 10}, 3);

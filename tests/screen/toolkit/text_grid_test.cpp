@@ -11,7 +11,8 @@ namespace {
 
 TEST(TextGrid, CellHeightFollowsTheRowCount) {
   const std::pair<int, int> table[] = {{12, 16}, {42, 16}, {43, 14}, {49, 14}, {50, 8}, {111, 8}};
-  for (const auto& [rows, height] : table) EXPECT_EQ(TextGrid::cell_height_for(rows), height) << rows;
+  for (const auto& [rows, height] : table)
+    EXPECT_EQ(TextGrid::cell_height_for(rows), height) << rows;
 }
 
 TEST(TextGrid, BackgroundDropsBitThreeAndClearUsesTheColours) {

@@ -32,10 +32,12 @@ TEST(Aspect, MatchesWithinOnePixelOfRounding) {
     bool matches;
   };
   const Case cases[] = {
+      // clang-format off
       {{960, 768}, {960, 768}, true},  {{1920, 1536}, {960, 768}, true},
       {{961, 769}, {960, 768}, true},  {{1001, 800}, {960, 768}, true},
       {{1000, 768}, {960, 768}, false}, {{456, 300}, {456, 192}, false},
       {{0, 0}, {960, 768}, true},
+      // clang-format on
   };
   for (const auto& c : cases) {
     EXPECT_EQ(aspect_matches(c.client, c.surface), c.matches)

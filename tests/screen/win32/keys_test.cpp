@@ -18,9 +18,11 @@ TEST(Win32Keys, CharactersAreTheirLatin1Bytes) {
     std::string key;
   };
   const Case cases[] = {
+      // clang-format off
       {27, "\x1b"},   {13, "\r"},     {8, "\b"},     {9, "\t"},      {'a', "a"},
       {'Q', "Q"},     {' ', " "},     {3, "\x03"},   {0xE9, "\xE9"}, {0xFF, "\xFF"},
       {0, "\0"s},     {0x20AC, ""},   {0x3A9, ""},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(key_for_character(c.utf16), c.key) << c.utf16;
 }
@@ -31,6 +33,7 @@ TEST(Win32Keys, KeysWithoutACharacterAreZeroAndTheirScanCode) {
     std::string key;
   };
   const Case cases[] = {
+      // clang-format off
       {VK_F1, "\0;"s},   {VK_F10, "\0D"s},  {VK_F11, "\0\x85"s}, {VK_F12, "\0\x86"s},
       {VK_HOME, "\0G"s}, {VK_UP, "\0H"s},   {VK_PRIOR, "\0I"s},  {VK_LEFT, "\0K"s},
       {VK_CLEAR, "\0L"s}, {VK_RIGHT, "\0M"s}, {VK_END, "\0O"s},  {VK_DOWN, "\0P"s},
@@ -38,6 +41,7 @@ TEST(Win32Keys, KeysWithoutACharacterAreZeroAndTheirScanCode) {
       // Keys with a character come by WM_CHAR; the rest give nothing.
       {VK_ESCAPE, ""},   {'A', ""},         {VK_SHIFT, ""},      {VK_CONTROL, ""},
       {VK_MENU, ""},     {VK_NUMLOCK, ""},  {VK_LWIN, ""},       {VK_CANCEL, ""},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(key_for_virtual_key(c.virtual_key), c.key) << c.virtual_key;
 }

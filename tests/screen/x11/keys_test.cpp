@@ -15,6 +15,7 @@ TEST(KeyCodes, CharactersAreTheirByteAndOtherKeysZeroAndScanCode) {
     std::string bytes;
     std::string key;
   } table[] = {
+      // clang-format off
       {XK_a, "a", "a"},
       {XK_Escape, "\x1b", "\x1b"},
       {XK_Return, "\r", "\r"},
@@ -35,14 +36,15 @@ TEST(KeyCodes, CharactersAreTheirByteAndOtherKeysZeroAndScanCode) {
       {XK_F10, "", {'\0', 'D'}},
       {XK_F11, "", {'\0', '\x85'}},
       {XK_F12, "", {'\0', '\x86'}},
+      // clang-format on
   };
   for (const auto& row : table) EXPECT_EQ(key_for(row.keysym, row.bytes), row.key) << row.keysym;
 }
 
 TEST(KeyCodes, ModifierKeysAndUnknownKeysGiveNothing) {
-  const unsigned long nothing[] = {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,
-                                  XK_Alt_R,   XK_Super_L, XK_Num_Lock,  XK_Pause,     0,
-                                  0x1234567};
+  const unsigned long nothing[] = {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R,
+                                   XK_Alt_L,   XK_Alt_R,   XK_Super_L,   XK_Num_Lock,
+                                   XK_Pause,   0,          0x1234567};
   for (unsigned long keysym : nothing) {
     EXPECT_EQ(key_for(keysym, ""), "") << keysym;
   }

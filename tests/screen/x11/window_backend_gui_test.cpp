@@ -120,7 +120,9 @@ TextGrid yellow_grid_with_block(int rows, int block_row, int block_column) {
   grid.color(14, 0);
   grid.clear();
   grid.locate(1, 2, false);
-  grid.print("Dialwise2 \xDB\xB2\xB1\xB0 \xC9\xCD\xCB\xCD\xBB \xDA\xC4\xC2\xC4\xBF 1.000k\xEA 12\xE6V", false);
+  grid.print(
+      "Dialwise2 \xDB\xB2\xB1\xB0 \xC9\xCD\xCB\xCD\xBB \xDA\xC4\xC2\xC4\xBF 1.000k\xEA 12\xE6V",
+      false);
   grid.locate(block_row, block_column, false);
   grid.print(std::string(1, static_cast<char>(kFullBlock)), false);
   return grid;
@@ -209,7 +211,8 @@ TEST_F(X11BackendGui, WindowCarriesTheProgramIconAndItsProcessId) {
   const std::vector<long> icon = x.cardinals(window, "_NET_WM_ICON");
   ASSERT_EQ(icon.size(), kProgramIconWords);
   std::vector<long> sizes;
-  for (size_t at = 0; at + 2 <= icon.size(); at += 2 + static_cast<size_t>(icon[at] * icon[at + 1])) {
+  for (size_t at = 0; at + 2 <= icon.size();
+       at += 2 + static_cast<size_t>(icon[at] * icon[at + 1])) {
     EXPECT_EQ(icon[at], icon[at + 1]);
     sizes.push_back(icon[at]);
   }
@@ -291,9 +294,9 @@ TEST_F(X11BackendGui, KeysArriveInOrderAsBytes) {
   ASSERT_TRUE(testing::xdotool_key(
       window, {"a", "shift", "Left", "F1", "Escape", "B", "Return", "ctrl", "Delete", "F12"}));
   x.send_key(window, "Up");  // the same through XSendEvent
-  const std::vector<std::string> expected = {"a",  std::string("\0K", 2), std::string("\0;", 2),
-                                             "\x1b", "B", "\r", "\x7f", std::string("\0\x86", 2),
-                                             std::string("\0H", 2)};
+  const std::vector<std::string> expected = {
+      "a",    std::string("\0K", 2),    std::string("\0;", 2), "\x1b", "B", "\r",
+      "\x7f", std::string("\0\x86", 2), std::string("\0H", 2)};
   std::vector<std::string> keys;
   ASSERT_TRUE(pump(backend, [&] {
     for (std::string key = backend.take_key(); !key.empty(); key = backend.take_key())
@@ -414,10 +417,10 @@ TEST_F(X11BackendGui, ASignalEndsAWaitEarly) {
   // The window settles first (mapped, drawn): nothing else is to wake the wait.
   testing::wait_until([] { return false; }, [&] { backend.process_events(); },
                       std::chrono::milliseconds(300));
-  struct sigaction recording{};
+  struct sigaction recording {};
   recording.sa_handler = [](int) { g_signal_seen = 1; };
   sigemptyset(&recording.sa_mask);  // no SA_RESTART, as the program's handlers
-  struct sigaction previous{};
+  struct sigaction previous {};
   sigaction(SIGUSR1, &recording, &previous);
   const pthread_t waiting = pthread_self();
   std::thread sender([waiting] {
@@ -578,9 +581,9 @@ TEST(X11BackendServers, WithoutSharedMemoryOrRenderThePicturesAreTheSame) {
     const XWindowId other = x.cover(0, 0, 1000, 400);
     x.uncover(other);
     EXPECT_TRUE(pump([&] { return x.capture(window).rgb == stretched.rgb; }));
-    x.capture(window).write_png(testing::screenshot_path(std::string("stretched_") +
-                                                         (c.server_scaling ? "server" : "software") +
-                                                         (c.shared_memory ? "" : "_no_shm")));
+    x.capture(window).write_png(testing::screenshot_path(
+        std::string("stretched_") + (c.server_scaling ? "server" : "software") +
+        (c.shared_memory ? "" : "_no_shm")));
     // The server and the software filter agree within a step of rounding.
     if (!first_stretched) first_stretched = stretched;
     int far_off = 0;
@@ -652,8 +655,9 @@ class MessageBoxGui : public X11BackendGui {
 
   XWindowId wait_for_window(const std::string& title) {
     XWindowId window = 0;
-    testing::wait_until([&] { return (window = x.find_by_title(title)) != 0 && x.place(window).viewable; },
-                        nullptr);
+    testing::wait_until(
+        [&] { return (window = x.find_by_title(title)) != 0 && x.place(window).viewable; },
+        nullptr);
     return window;
   }
 };
@@ -668,12 +672,14 @@ TEST_F(MessageBoxGui, AnswersByKeyClickAndCloseButton) {
     const char* answer;
   };
   const Case cases[] = {
+      // clang-format off
       {"ask", Act::kKeys, {"y"}, 0, "yes"},          {"ask", Act::kKeys, {"Return"}, 0, "yes"},
       {"ask", Act::kKeys, {"n"}, 0, "no"},           {"ask", Act::kKeys, {"Escape"}, 0, "no"},
       {"ask", Act::kKeys, {"x", "N"}, 0, "no"},      {"ask", Act::kClose, {}, 0, "no"},
       {"ask", Act::kClick, {}, 1, "no"},             {"ask", Act::kClick, {}, 0, "yes"},
       {"message", Act::kKeys, {"Return"}, 0, "ok"},  {"message", Act::kKeys, {"Escape"}, 0, "ok"},
       {"message", Act::kClose, {}, 0, "ok"},         {"message", Act::kClick, {}, 0, "ok"},
+      // clang-format on
   };
   const std::string title = "Unhandled Error #70 - meter45";
   const std::string message = "creating the reading log\nPermission denied\nContinue?";
@@ -747,8 +753,8 @@ TEST_F(MessageBoxGui, BoxIsTitledCentredAboveTheMainWindowAndShowsItsText) {
 
 TEST_F(MessageBoxGui, MainWindowKeepsBeingRedrawnWhileTheBoxWaits) {
   const std::string title = "Unhandled Error #75 - meter45";
-  Child child = start({"ask", title, "writing the reading log\nPath/File access error\nContinue?",
-                       "main"});
+  Child child =
+      start({"ask", title, "writing the reading log\nPath/File access error\nContinue?", "main"});
   ASSERT_GT(child.pid, 0);
   const XWindowId box = wait_for_window(title);
   const XWindowId main_window = wait_for_window("error_box_demo main");

@@ -48,13 +48,12 @@ TEST(X11BackendSizes, AReshapeThatTheProgramOverrodeIsNotTakenForTheUsers) {
 
   // Both changes come back, the 6498-wide one first; neither is the user's.
   bool reported = false;
-  testing::wait_until(
-      [] { return false; },
-      [&] {
-        backend.process_events();
-        if (backend.take_resize(width, height)) reported = true;
-      },
-      std::chrono::milliseconds(500));
+  testing::wait_until([] { return false; },
+                      [&] {
+                        backend.process_events();
+                        if (backend.take_resize(width, height)) reported = true;
+                      },
+                      std::chrono::milliseconds(500));
   EXPECT_FALSE(reported) << "reported " << width << "x" << height << " as the user's";
   const testing::WindowPlace place = x.place(window);
   EXPECT_EQ(place.width, 960);

@@ -51,8 +51,9 @@ TEST_F(NoDisplay, NeedingTheWindowSystemEndsTheProgramWithAReason) {
   EXPECT_THROW(backend.screen_changed(456, 192), ProgramEnd);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot open the X display"),
             std::string::npos);
-  EXPECT_THROW(backend.ask_continue("Unhandled Error #70 - meter45", "x\nPermission denied\nContinue?"),
-               ProgramEnd);
+  EXPECT_THROW(
+      backend.ask_continue("Unhandled Error #70 - meter45", "x\nPermission denied\nContinue?"),
+      ProgramEnd);
   EXPECT_THROW(backend.desktop_width(), ProgramEnd);
 }
 

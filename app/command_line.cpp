@@ -67,8 +67,9 @@ void tell_port_changes(const std::vector<std::string>& typed_words) {
   for (const std::string& typed : typed_words) {
     const std::optional<long long> spelt = spelt_port(capitalise(typed));
     const std::string why = spelt ? "not a port from 1 to 32767" : "no port number";
-    const std::string result =
-        APP.WEBPORT > 0 ? "the web server uses port " + std::to_string(APP.WEBPORT) : "no web server";
+    const std::string result = APP.WEBPORT > 0
+                                   ? "the web server uses port " + std::to_string(APP.WEBPORT)
+                                   : "no web server";
     std::fprintf(stderr, "%s: %s: %s; %s\n", APPNAME().c_str(), typed.c_str(), why.c_str(),
                  result.c_str());
   }

@@ -147,7 +147,8 @@ int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
   return SER::CONNECT(port, progress, program_meter_kind());
 }
 
-int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress, std::string& why) {
+int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress,
+                         std::string& why) {
   ConnectWatch watch(progress);
   if (connect_on(port, watch) != 0) return kTrue;
   why = not_found_reason(watch, port);

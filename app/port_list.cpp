@@ -22,7 +22,6 @@ constexpr AccessText kAccessTexts[] = {
     {platform::DeviceAccess::kNotADevice, "not a device"},
 };
 
-
 // Where the system's own search looks, as the system names its ports.
 struct SearchedPlaces {
   platform::PortNaming naming;

@@ -42,7 +42,8 @@ void open_first_question() {
 }
 
 void note_box_moment() {
-  if (platform::Clock* clock = platform::installed_services().clock) g_last_box_ms = clock->monotonic_ms();
+  if (platform::Clock* clock = platform::installed_services().clock)
+    g_last_box_ms = clock->monotonic_ms();
 }
 
 }  // namespace

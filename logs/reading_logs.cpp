@@ -35,7 +35,7 @@ constexpr int64_t kAskAgainMs = 60 * 1000;
 struct LogFile {
   const char* what;  // how the error report names the file
   std::string name;
-  int handle = 0;  // 0: not open (never created, or creating it failed)
+  int handle = 0;                   // 0: not open (never created, or creating it failed)
   std::deque<std::string> waiting;  // lines not yet wholly in the file, oldest first
   size_t head_written = 0;          // bytes of the oldest waiting line already in it
   bool failing = false;             // its last write failed (or it never opened)
@@ -145,7 +145,8 @@ void report(const std::optional<WriteFailure>& failure) {
   const int64_t now = now_ms();
   if (g_asked_ms) {
     int64_t quiet_since = *g_asked_ms;
-    if (const std::optional<int64_t> box = last_error_box_ms()) quiet_since = std::max(quiet_since, *box);
+    if (const std::optional<int64_t> box = last_error_box_ms())
+      quiet_since = std::max(quiet_since, *box);
     if (error_box_up() || now - quiet_since < kAskAgainMs) return;
   }
   g_asked_ms = now;

@@ -57,7 +57,7 @@ class MeterLink {
   State state_ = State::up;
   int64_t next_try_ms_ = 0;                 // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking
-  uint64_t sequence_ = 0;     // readings decoded since the program started
+  uint64_t sequence_ = 0;                   // readings decoded since the program started
   uint64_t noise_lines_ = 0;
   int64_t next_poll_ms_ = 0;  // a polled meter: when to ask for the next reading
   bool reconnected_ = false;

@@ -10,9 +10,9 @@
 namespace dialwise::platform {
 
 enum class DeviceAccess {
-  kMayOpen,   // the user has read and write access
-  kDenied,    // it is there, but the user may not open it
-  kMissing,   // there is no such device
+  kMayOpen,     // the user has read and write access
+  kDenied,      // it is there, but the user may not open it
+  kMissing,     // there is no such device
   kNotADevice,  // the path is there, but it is a file or a folder, no device
 };
 

@@ -87,9 +87,12 @@ std::string answer_to(const std::string& request, int64_t now_ms);
 std::string answer_with_method(const std::string& request, int64_t now_ms) {
   if (request.empty()) return HTTPRESPONSE("", "text/html");
   switch (choose_route(request).method) {
-    case Method::get: return answer_to(request, now_ms);
-    case Method::head: return head_of(answer_to(request, now_ms));
-    case Method::other: return http_method_not_allowed();
+    case Method::get:
+      return answer_to(request, now_ms);
+    case Method::head:
+      return head_of(answer_to(request, now_ms));
+    case Method::other:
+      return http_method_not_allowed();
   }
   return answer_to(request, now_ms);
 }

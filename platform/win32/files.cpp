@@ -59,7 +59,8 @@ class WindowsFiles final : public Files {
         return error_number(Operation::kWriteFile, error);
       }
       if (put == 0) {
-        last_failure_ = system_words(ERROR_DISK_FULL);  // nothing accepted: the medium takes no more
+        last_failure_ =
+            system_words(ERROR_DISK_FULL);  // nothing accepted: the medium takes no more
         return kPathFileAccessError;
       }
     }

@@ -30,8 +30,9 @@ constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
 void draw_statistics_line(Screen& s, const ExtrasView& v) {
   const ExtrasBands& b = v.bands;
   s.color(kGreen, kBlack);
-  const std::string line =
-      v.held ? v.held_statistics : statistics_line(reading_run().statistics(), reading_run().unit());
+  const std::string line = v.held
+                               ? v.held_statistics
+                               : statistics_line(reading_run().statistics(), reading_run().unit());
   s.draw_text(b.label_size / 2, b.stats_top + (b.stats_height - b.label_size) / 2, line);
 }
 

@@ -31,14 +31,14 @@ struct ExtrasView {
   bool statistics = false;
   bool trend = false;
   bool held = false;
-  Reading held_reading;            // what H froze
-  std::string held_statistics;     // and the statistics line of that moment, marked HOLD
+  Reading held_reading;             // what H froze
+  std::string held_statistics;      // and the statistics line of that moment, marked HOLD
   size_t span = kDefaultTrendSpan;  // index into kTrendSpansMs
-  int64_t help_until_ms = -1;      // the key help shows until then; -1: not shown
+  int64_t help_until_ms = -1;       // the key help shows until then; -1: not shown
   ExtrasBands bands;                // from the last layout
-  int32_t label_font = 0;          // the extras' small monospace font; 0: none loaded
-  int32_t dimmed_surface = 0;      // the surface whose green is dimmed now; 0: none
-  bool shown_stale = false;        // whether the last frame showed a stale reading
+  int32_t label_font = 0;           // the extras' small monospace font; 0: none loaded
+  int32_t dimmed_surface = 0;       // the surface whose green is dimmed now; 0: none
+  bool shown_stale = false;         // whether the last frame showed a stale reading
   std::optional<BandPicture> band_on_surface;  // the trend band as the surface has it
 };
 

@@ -54,7 +54,8 @@ std::vector<PlotSpan> trace_spans(const std::deque<TrendSlot>& slots, int64_t sl
       // A reading holds until the next one comes: the line stays level over the
       // columns between two slots and steps at the new slot's own column, so each
       // change is drawn once, at its time, whatever a column's time is.
-      for (int column = previous_x + 1; column < x; ++column) cover(column, previous_row, previous_row);
+      for (int column = previous_x + 1; column < x; ++column)
+        cover(column, previous_row, previous_row);
       cover(x, previous_row, previous_row);
     }
     cover(x, row_of(slot.high), row_of(slot.low));

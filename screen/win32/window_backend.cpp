@@ -57,10 +57,10 @@ std::wstring from_cp437(const std::string& cp437) {
 struct Win32Backend::Question {
   std::string title;
   std::string message;
-  HANDLE done = nullptr;        // set when the box has its answer
+  HANDLE done = nullptr;  // set when the box has its answer
   HANDLE thread = nullptr;
   DWORD thread_id = 0;
-  volatile LONG answer = -1;    // -1 while up, then 1 Yes, 0 No
+  volatile LONG answer = -1;  // -1 while up, then 1 Yes, 0 No
 };
 
 Win32Backend::Win32Backend() { register_window_class(&Win32Backend::window_procedure); }
@@ -417,9 +417,9 @@ void Win32Backend::open_question(const std::string& title, const std::string& me
   end_question();
   auto* question = new Question{title, message};
   question->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  question->thread = question->done == nullptr
-                         ? nullptr
-                         : CreateThread(nullptr, 0, &question_thread, question, 0, &question->thread_id);
+  question->thread = question->done == nullptr ? nullptr
+                                               : CreateThread(nullptr, 0, &question_thread,
+                                                              question, 0, &question->thread_id);
   if (question->thread == nullptr) {
     // No thread to spare: the box waits for its answer here.
     if (question->done != nullptr) CloseHandle(question->done);

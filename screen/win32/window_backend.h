@@ -95,7 +95,7 @@ class Win32Backend final : public Backend {
   bool end_requested_ = false;  // the close button, or Ctrl+Break
   bool modal_ = false;          // a message box is up
   std::function<void()> end_check_;
-  Question* question_ = nullptr;   // the yes/no box that is up, if any
+  Question* question_ = nullptr;  // the yes/no box that is up, if any
   void end_question();
   KeyQueue keys_;
   Win32WindowPicture picture_;

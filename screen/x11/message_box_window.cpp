@@ -19,8 +19,9 @@ constexpr int64_t kLongestSleepMs = 1000;
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(XConnection& x, const std::string& title, const std::string& message,
-                                   BoxKind kind, CellFont& font, Window owner)
+MessageBoxWindow::MessageBoxWindow(XConnection& x, const std::string& title,
+                                   const std::string& message, BoxKind kind, CellFont& font,
+                                   Window owner)
     : x_(x), kind_(kind), layout_(layout_message_box(message, kind)), font_(font), image_(x) {
   Display* display = x_.display();
   const int left = std::max(0, (x_.desktop_width() - layout_.width) / 2);
@@ -31,10 +32,10 @@ MessageBoxWindow::MessageBoxWindow(XConnection& x, const std::string& title, con
   attributes.colormap = x_.colormap();
   attributes.event_mask =
       KeyPressMask | ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask;
-  window_ = XCreateWindow(display, x_.root(), left, top, static_cast<unsigned>(layout_.width),
-                          static_cast<unsigned>(layout_.height), 0, x_.depth(), InputOutput,
-                          x_.visual(), CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask,
-                          &attributes);
+  window_ =
+      XCreateWindow(display, x_.root(), left, top, static_cast<unsigned>(layout_.width),
+                    static_cast<unsigned>(layout_.height), 0, x_.depth(), InputOutput, x_.visual(),
+                    CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   gc_ = XCreateGC(display, window_, 0, nullptr);
   window_properties::set_title(x_, window_, title);
   window_properties::set_identity(x_, window_);
@@ -61,15 +62,20 @@ bool MessageBoxWindow::handle(XEvent& event) {
                  {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
                  event.xexpose.x, event.xexpose.y);
       break;
-    case KeyPress: on_key(event.xkey); break;
+    case KeyPress:
+      on_key(event.xkey);
+      break;
     case ButtonPress:
-    case ButtonRelease: on_button(event.xbutton); break;
+    case ButtonRelease:
+      on_button(event.xbutton);
+      break;
     case ClientMessage:
       if (static_cast<Atom>(event.xclient.data.l[0]) == x_.atoms().wm_delete_window && !choice_) {
         choice_ = box_choice_when_closed(kind_);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -87,7 +93,8 @@ void MessageBoxWindow::on_key(XKeyEvent& key) {
     ctrl_break_ = true;
     return;
   }
-  if (count == 1 && !choice_) choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
+  if (count == 1 && !choice_)
+    choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
 }
 
 void MessageBoxWindow::on_button(XButtonEvent& button) {

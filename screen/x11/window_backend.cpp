@@ -332,7 +332,8 @@ void X11Backend::show_message(const std::string& title, const std::string& messa
 void X11Backend::open_question(const std::string& title, const std::string& message) {
   XConnection& x = connect();
   question_.reset();
-  question_ = std::make_unique<MessageBoxWindow>(x, title, message, BoxKind::kYesNo, box_font(), window_);
+  question_ =
+      std::make_unique<MessageBoxWindow>(x, title, message, BoxKind::kYesNo, box_font(), window_);
   modal_ = true;  // the box has the keyboard
 }
 

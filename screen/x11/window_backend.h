@@ -131,7 +131,7 @@ class X11Backend final : public Backend {
 
   std::unique_ptr<CellFont> box_font_;
   std::unique_ptr<MessageBoxWindow> question_;  // the yes/no box that is up, if any
-  std::optional<std::string> monospace_file_;  // asked of fontconfig once
+  std::optional<std::string> monospace_file_;   // asked of fontconfig once
 };
 
 }  // namespace dialwise

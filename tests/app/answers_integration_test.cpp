@@ -105,7 +105,8 @@ TEST(AnswersWithoutADisplay, AnAnswerThatCannotBeWrittenEndsWithExitCode1) {
 TEST(WithoutADisplay, TheProgramSaysWhyAndExitsWithOne) {
   const Answered answered = ask({"/dev/null", "-nolog"});
   EXPECT_EQ(answered.exit_code, 1);
-  EXPECT_NE(answered.errors.find("cannot open the X display"), std::string::npos) << answered.errors;
+  EXPECT_NE(answered.errors.find("cannot open the X display"), std::string::npos)
+      << answered.errors;
 }
 
 TEST(ListPorts, WithNoSerialDeviceItSaysSoPlainly) {

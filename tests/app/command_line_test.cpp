@@ -274,8 +274,8 @@ namespace {
 TEST(CommandLineNotes, ChangedPortsAndUnknownLongOptionsAreToldOnStandardError) {
   struct Case {
     const char* command;
-    int16_t port;             // what the rules give
-    const char* error;        // standard error, exactly
+    int16_t port;       // what the rules give
+    const char* error;  // standard error, exactly
   };
   const Case cases[] = {
       {"meter45 COM3 -port8080", 8080, ""},

@@ -86,8 +86,8 @@ TEST(ErrorBox, YesGoesOnWithoutTheLogThatCouldNotBeMade) {
   sim.feed("+1.2345E+0 VDC\n");
   EXPECT_TRUE(wait_until([&] { return run.title() == fixed + " | +1.2345V (log failing)"; }, [] {}))
       << run.title();
-  EXPECT_TRUE(wait_until([&] { return read_file(csv).find(",+1.2345,V,,\r\n") != std::string::npos; },
-                         [] {}))
+  EXPECT_TRUE(wait_until(
+      [&] { return read_file(csv).find(",+1.2345,V,,\r\n") != std::string::npos; }, [] {}))
       << read_file(csv);
   EXPECT_EQ(run.wait_for_other_window("Unhandled Error #", std::chrono::milliseconds(1000)), 0u);
   EXPECT_NE(run.error_output().find("Unhandled Error #53 - dialwise\n"), std::string::npos);

@@ -159,14 +159,20 @@ TEST(Find, AgreesWithTheListAboutEveryPath) {
                                  "  no such device\n");
 
   ProgramRun run(find_with({"--find"}, ports, empty_system.path()));
-  ASSERT_TRUE(wait_until([&] { return run.error_output().find("no Fluke found") != std::string::npos; },
-                         [] {}, seconds(15)))
+  ASSERT_TRUE(
+      wait_until([&] { return run.error_output().find("no Fluke found") != std::string::npos; },
+                 [] {}, seconds(15)))
       << run.error_output();
-  EXPECT_EQ(run.error_output(), "dialwise: " + folder + ": skipped: not a device\n"
-                                "dialwise: " + file + ": skipped: not a device\n"
-                                "dialwise: " + missing + ": skipped: no such device\n"
-                                "dialwise: no Fluke found on " + folder + ", " + file + ", " +
-                                    missing + "\n");
+  EXPECT_EQ(run.error_output(), "dialwise: " + folder +
+                                    ": skipped: not a device\n"
+                                    "dialwise: " +
+                                    file +
+                                    ": skipped: not a device\n"
+                                    "dialwise: " +
+                                    missing +
+                                    ": skipped: no such device\n"
+                                    "dialwise: no Fluke found on " +
+                                    folder + ", " + file + ", " + missing + "\n");
   run.key("space");
   EXPECT_EQ(run.wait_exit(), 0);
 }

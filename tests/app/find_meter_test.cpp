@@ -185,7 +185,8 @@ TEST_F(FindMeter, ANamedPortThatFailsSaysWhy) {
        "busy: another program has it open"},
       {kPathFileAccessError, platform::DeviceAccess::kNotADevice, nullptr, "not a device"},
       {0, platform::DeviceAccess::kMayOpen, "", "no answer"},
-      {0, platform::DeviceAccess::kMayOpen, "HP 34401A\r\n", "not a Fluke (it answered \"HP 34401A\")"},
+      {0, platform::DeviceAccess::kMayOpen, "HP 34401A\r\n",
+       "not a Fluke (it answered \"HP 34401A\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

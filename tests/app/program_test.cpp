@@ -72,10 +72,16 @@ TEST_F(ProgramTest, MeterNotFoundShowsTheRedScreenAndOpensNoFile) {
   command_line("com9");
   fake.port.open_error = 53;
   EXPECT_EQ(INIT(), 0);
-  const std::vector<std::string> red = {
-      "color 14 4", "clear", "locate 5 15 hidden", "print 'Fluke Not Found on COM9 !' eol",
-      "locate 7 12 hidden", "print 'Please check port and try again' eol",
-      "locate 9 3 hidden", "print 'Why: no such device'", "beep", "wait_key"};
+  const std::vector<std::string> red = {"color 14 4",
+                                        "clear",
+                                        "locate 5 15 hidden",
+                                        "print 'Fluke Not Found on COM9 !' eol",
+                                        "locate 7 12 hidden",
+                                        "print 'Please check port and try again' eol",
+                                        "locate 9 3 hidden",
+                                        "print 'Why: no such device'",
+                                        "beep",
+                                        "wait_key"};
   EXPECT_EQ(calls_from("color 14 4", red.size()), red);
   EXPECT_EQ(screen.screen.last_title, "dialwise (COM9 connecting...)");
   EXPECT_EQ(screen.screen.grid.cell(1, 1), (TextCell{' ', 14, 4}));  // the whole window is red

@@ -32,7 +32,9 @@ constexpr char kHeader[] = "Rec,Date,Time,Val1,Unit1,Val2,Unit2\r\n";
 
 std::string spaces(size_t n) { return std::string(n, ' '); }
 
-size_t lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class ReadingLogsTest : public ::testing::Test {
  protected:

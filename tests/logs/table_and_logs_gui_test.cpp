@@ -504,8 +504,10 @@ TEST(ReadingLogs, OnAFullDiskTheBoxComesOnceAndTheReadingsGoOn) {
   };
   const Case cases[] = {
       {"no room for data: every write fails", "size=64k", true, {75}},
-      {"no room for files: creating fails, every write after it too", "size=64k,nr_inodes=1",
-       false, {53, 53}},
+      {"no room for files: creating fails, every write after it too",
+       "size=64k,nr_inodes=1",
+       false,
+       {53, 53}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

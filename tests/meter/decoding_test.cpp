@@ -190,7 +190,9 @@ TEST(SplitReply, LinesAndTheirDisplays) {
       // a control byte anywhere makes the line noise, not a reading
       {std::string("+1.23\0 45E+0 VDC", 16), false, "old", "old", "old", "old", "old", "old"},
       {std::string("+3.0000E+0 V\0DC", 15), false, "old", "old", "old", "old", "old", "old"},
-      {"+1.2345E+0 VDC, +50.0\x13" "E+0 FREQ", false, "old", "old", "old", "old", "old", "old"},
+      {"+1.2345E+0 VDC, +50.0\x13"
+       "E+0 FREQ",
+       false, "old", "old", "old", "old", "old", "old"},
       {"+1.2345E+0\tVDC", false, "old", "old", "old", "old", "old", "old"},
       {"+1.2345E+0 VDC\x1f", false, "old", "old", "old", "old", "old", "old"},
   };

@@ -51,8 +51,9 @@ TEST(TrendHistory, SlotsKeepLowHighAndOverloads) {
   history.add(1000, std::nullopt);
   history.add(1500, 7.0);
   history.add(5200, 1.0);
-  const std::deque<TrendSlot> expected = {
-      {0, true, 3.0, 5.0, false, 4.0}, {1000, true, 7.0, 7.0, true, 7.0}, {5000, true, 1.0, 1.0, false, 1.0}};
+  const std::deque<TrendSlot> expected = {{0, true, 3.0, 5.0, false, 4.0},
+                                          {1000, true, 7.0, 7.0, true, 7.0},
+                                          {5000, true, 1.0, 1.0, false, 1.0}};
   EXPECT_EQ(history.slots(), expected);
   history.add(14'999, 2.0);  // the 0 and 1000 slots are more than a span old now
   ASSERT_EQ(history.slots().size(), 2u);

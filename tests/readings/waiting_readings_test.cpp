@@ -24,12 +24,8 @@ TEST(WaitingReadings, KeepsTheOrderAndGivesUpTheOldestPastTheBound) {
     uint64_t dropped;
   };
   const Case cases[] = {
-      {5, 0, {}, 0},
-      {5, 3, {1, 2, 3}, 0},
-      {5, 5, {1, 2, 3, 4, 5}, 0},
-      {5, 8, {4, 5, 6, 7, 8}, 3},
-      {1, 3, {3}, 2},
-      {0, 2, {}, 2},
+      {5, 0, {}, 0},  {5, 3, {1, 2, 3}, 0}, {5, 5, {1, 2, 3, 4, 5}, 0}, {5, 8, {4, 5, 6, 7, 8}, 3},
+      {1, 3, {3}, 2}, {0, 2, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.most << " " << c.pushed);

@@ -46,11 +46,11 @@ class FakeSockets final : public platform::Sockets {
   // Results of the coming listener opens (0 = failure); once used up, opens succeed.
   std::deque<int> open_results;
   std::string listener_failure = "Address already in use";  // why a failed open failed
-  std::vector<int> opened_ports;            // every open attempt, in order
-  std::map<int, Connection> connections;    // by handle
-  std::vector<int> closed;                  // handles in the order they were closed
-  std::vector<std::string> calls;           // "open 8080", "accept 1", "read 2", ...
-  std::vector<std::string> waits;           // what the last add_waits calls asked for
+  std::vector<int> opened_ports;                            // every open attempt, in order
+  std::map<int, Connection> connections;                    // by handle
+  std::vector<int> closed;                                  // handles in the order they were closed
+  std::vector<std::string> calls;  // "open 8080", "accept 1", "read 2", ...
+  std::vector<std::string> waits;  // what the last add_waits calls asked for
 
  private:
   int next_handle_ = 1;

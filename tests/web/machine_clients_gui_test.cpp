@@ -105,7 +105,8 @@ TEST(MachineClients, JqParsesTheReadingEvenWithHostileMeterBytes) {
        R"(.primary.text == "+OL" and .primary.value == null and .primary.overload and .primary.unit == "Ω" and .secondary == null)"},
       {"+100.00E-6 AAC", R"(.primary.prefix == "µ" and .primary.value == 0.0001)"},
       // A control byte would make the line noise; every other byte goes through.
-      {"+1\"}\\{E+0 V\x7f\xe6\"", R"(.primary.text == "+1\"}\\{" and (.primary.unit | test("^V\u007fµ\"$")))"},
+      {"+1\"}\\{E+0 V\x7f\xe6\"",
+       R"(.primary.text == "+1\"}\\{" and (.primary.unit | test("^V\u007fµ\"$")))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

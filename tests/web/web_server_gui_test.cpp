@@ -199,7 +199,7 @@ TEST_F(WebServerRun, HeadAnswersTheHeadAndOtherMethodsAreRefused) {
   EXPECT_EQ(head, get.head);
   EXPECT_EQ(head, head_of_200(get.body.size()));
   for (const char* request : {"POST /x?set=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
-                                     "DELETE /reading.json HTTP/1.1\r\n\r\n"}) {
+                              "DELETE /reading.json HTTP/1.1\r\n\r\n"}) {
     const std::string answer = http_exchange(web_.port(), request);
     EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 405 Method Not Allowed") << answer;
     EXPECT_NE(answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << answer;
@@ -324,7 +324,8 @@ TEST(WebServerPort, PortHeldAtStartIsTakenOnceItIsFree) {
   EXPECT_EQ(listening_ports_of(web.run().pid()), std::vector<int>{});
   EXPECT_EQ(open_descriptor_count(web.run().pid()), descriptors);
   EXPECT_TRUE(web.run().running());
-  EXPECT_TRUE(web.run().title().ends_with(" (no web: Address already in use)")) << web.run().title();
+  EXPECT_TRUE(web.run().title().ends_with(" (no web: Address already in use)"))
+      << web.run().title();
 
   close(holder);
   const Clock::time_point freed = Clock::now();

@@ -184,8 +184,8 @@ TEST_F(WebServerTest, AnyRequestWithContentGetsThePage) {
   const char* requests[] = {
       "GET / HTTP/1.1\r\nHost: bench\r\n\r\n",
       "GET /set?range=auto HTTP/1.1\r\n\r\n",  // a query is no command: still the page
-      "GET /reading.json HTTP/1.1",                 // no line end by the deadline: the page
-      "POST /metrics",                              // no request line: the page
+      "GET /reading.json HTTP/1.1",            // no line end by the deadline: the page
+      "POST /metrics",                         // no request line: the page
       "hello meter",
       "\x01\xff",
   };
@@ -221,9 +221,9 @@ TEST_F(WebServerTest, HeadGetsGetsHeadAndOtherMethodsGet405) {
     EXPECT_EQ(answer, head(get));
     EXPECT_LT(answer.size(), get.size());
   }
-  for (const char* request : {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
-                              "DELETE /reading.json HTTP/1.1\r\n\r\n", "OPTIONS * HTTP/1.1\r\n\r\n",
-                              "PUT /metrics HTTP/1.0\r\n\r\n"}) {
+  for (const char* request :
+       {"POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "DELETE /reading.json HTTP/1.1\r\n\r\n",
+        "OPTIONS * HTTP/1.1\r\n\r\n", "PUT /metrics HTTP/1.0\r\n\r\n"}) {
     EXPECT_EQ(served(request), k405) << request;
   }
 }

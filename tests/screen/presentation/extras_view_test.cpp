@@ -490,7 +490,8 @@ TEST(TracePlot, ColumnsJoinTheSlotsAndAnOverloadLeavesAGap) {
   // The overload at 500..600 ms: no column there, and the line starts afresh after it.
   for (const PlotSpan& s : spans) EXPECT_FALSE(s.x >= 46 && s.x <= 64) << s.x;
   // A steady reading draws across the middle.
-  std::deque<TrendSlot> steady = {{0, true, 2.0, 2.0, false, 2.0}, {100, true, 2.0, 2.0, false, 2.0}};
+  std::deque<TrendSlot> steady = {{0, true, 2.0, 2.0, false, 2.0},
+                                  {100, true, 2.0, 2.0, false, 2.0}};
   const std::vector<PlotSpan> flat = trace_spans(steady, 100, 0, 200, 20, 11, plot_range(2.0, 2.0));
   for (const PlotSpan& s : flat) EXPECT_EQ(s.top, 5);
 }
@@ -508,7 +509,8 @@ TEST(TracePlot, AStepIsDrawnOnceAtItsTime) {
       if (inside_a_slot && i == 5) slot.low = 1.0;  // it came within the slot
       slots.push_back(slot);
     }
-    const std::vector<PlotSpan> spans = trace_spans(slots, 1000, 0, 10'000, 100, 11, plot_range(1, 2));
+    const std::vector<PlotSpan> spans =
+        trace_spans(slots, 1000, 0, 10'000, 100, 11, plot_range(1, 2));
     std::vector<int> tall;  // columns that cover more than one row
     for (const PlotSpan& s : spans) {
       if (s.top < s.bottom) tall.push_back(s.x);

@@ -168,11 +168,12 @@ TEST_F(GraphicMode, AnyWindowSizeIsSafeAndKeepsItsSize) {
     for (const auto& [width, height] : sizes) {
       SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " after '" + keys + "'");
       resize(width, height);
-      EXPECT_TRUE(run->wait_for_size(width, height)) << run->x().place(window).width << "x"
-                                                     << run->x().place(window).height;
+      EXPECT_TRUE(run->wait_for_size(width, height))
+          << run->x().place(window).width << "x" << run->x().place(window).height;
       send(kMains);
       // A box would come within this time; the size must still be the user's.
-      EXPECT_EQ(run->wait_for_other_window("Unhandled Error #", std::chrono::milliseconds(1500)), 0u);
+      EXPECT_EQ(run->wait_for_other_window("Unhandled Error #", std::chrono::milliseconds(1500)),
+                0u);
       const WindowPlace place = run->x().place(window);
       EXPECT_EQ(place.width, width);
       EXPECT_EQ(place.height, height);

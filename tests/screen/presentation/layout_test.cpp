@@ -203,10 +203,9 @@ TEST_F(ResizeTest, WithoutSystemRootOnlyTheSystemsMonospaceFontIsTried) {
   RESIZE();
   const std::string matched = fake_screen().monospace_file;
   EXPECT_EQ(calls_starting("load_font"),
-            (std::vector<std::string>{std::string("load_font ") + kDigitFont + " 232",
-                                      "load_font " + matched + " 72",
-                                      std::string("load_font ") + kDigitFont + " 160",
-                                      "load_font " + matched + " 44"}));
+            (std::vector<std::string>{
+                std::string("load_font ") + kDigitFont + " 232", "load_font " + matched + " 72",
+                std::string("load_font ") + kDigitFont + " 160", "load_font " + matched + " 44"}));
 }
 
 // Any window size is safe: the surface takes the window's size however small, no font
@@ -216,8 +215,8 @@ TEST_F(ResizeTest, AnyWindowSizeAsksNoBoxAndNoFontBelowTheSmallest) {
   for (const auto& [width, height] : sizes) {
     for (const bool statistics : {false, true}) {
       for (const bool trend : {false, true}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + (statistics ? " S" : "") +
-                     (trend ? " T" : ""));
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) +
+                     (statistics ? " S" : "") + (trend ? " T" : ""));
         extras_view().statistics = statistics;
         extras_view().trend = trend;
         fake_screen().calls.clear();

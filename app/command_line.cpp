@@ -89,13 +89,6 @@ bool starts_with(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-int word_count() {
-  const std::string count = GETCOMMAND(-1);
-  int value = 0;
-  std::from_chars(count.data(), count.data() + count.size(), value);
-  return value;
-}
-
 constexpr int kUsageForeground = kWhite;
 constexpr int kUsageBackground = kBlack;
 constexpr int kUsageRow = 4;
@@ -150,6 +143,13 @@ std::string GETCOMMAND(int16_t n) {
   if (n < 0) return std::to_string(CCOUNT);
   if (n > CCOUNT) return {};
   return CMD[n];
+}
+
+int word_count() {
+  const std::string count = GETCOMMAND(-1);
+  int value = 0;
+  std::from_chars(count.data(), count.data() + count.size(), value);
+  return value;
 }
 
 int16_t GETPARAMS() {

@@ -22,6 +22,7 @@
 #include "platform/services.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
+#include "screen/toolkit/window_rules.h"
 #include "logs/reading_logs.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout.h"
@@ -31,9 +32,6 @@
 
 namespace dialwise {
 namespace {
-
-constexpr int kColumns = 57;
-constexpr char kEsc[] = "\x1b";
 
 // A new screen is followed by a wait for the window, a pause and centring.
 void settle_new_screen() {
@@ -60,17 +58,6 @@ void settle_working_directory() {
   if (error != 0) raise_error(error, "changing to the directory " + directory);
 }
 
-void show_meter_not_found() {
-  screen().color(kYellow, kRed);
-  screen().clear();
-  screen().locate(5, 15, false);
-  screen().print("Fluke Not Found on " + APP.PORT + " !", true);
-  screen().locate(7, 12, false);
-  screen().print("Please check port and try again", true);
-  screen().beep();
-  screen().wait_key();
-}
-
 void start_graphic_screen() {
   const int width = static_cast<int>(round_half_even(0.75 * screen().desktop_width()));
   const int height = static_cast<int>(round_half_even(0.75 * screen().desktop_height()));
@@ -81,7 +68,7 @@ void start_graphic_screen() {
 }
 
 void start_table_screen() {
-  screen().text_grid(kColumns, APP.ROWS);
+  screen().text_grid(kTextColumns, APP.ROWS);
   settle_new_screen();
   screen().color(kLightGrey, kBlack);
   screen().clear();
@@ -124,7 +111,7 @@ void take_reading(const Reading& reading) {
 // the others act. True for Esc.
 bool take_keys(int64_t now_ms) {
   for (std::string key = screen().key(); !key.empty(); key = screen().key()) {
-    if (key == kEsc) return true;
+    if (key == kEscKey) return true;
     handle_extras_key(key, now_ms);
   }
   return false;
@@ -145,9 +132,9 @@ void wait_for_work() {
 }  // namespace
 
 int16_t INIT() {
-  screen().text_grid(kColumns, 20);
+  screen().text_grid(kTextColumns, 20);
   settle_new_screen();
-  screen().text_grid(kColumns, 12);
+  screen().text_grid(kTextColumns, 12);
   settle_new_screen();
 
   screen().color(kYellow, kBlack);
@@ -163,7 +150,7 @@ int16_t INIT() {
     // --find: the first candidate port where a Fluke answers becomes APP.PORT.
     if (find_meter(progress) == 0) return kFalse;
   } else if (connect_on(APP.PORT, progress) == 0) {
-    show_meter_not_found();
+    show_meter_not_found(APP.PORT, {});
     return kFalse;
   }
 

@@ -1,6 +1,7 @@
 // The command line: split once into the word table, then walked for the port name and
-// the options. Only the space separates words, so a quoted path with spaces comes
-// apart; that is how the program has always read its command line.
+// the options. Only the space separates words, and quotes are bytes like any other:
+// a quoted path with spaces comes apart, so every shortcut and script written for
+// this command line reads the same.
 #include "app/command_line.h"
 
 #include <charconv>

@@ -228,7 +228,7 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
                                        static_cast<double>(state.iterations()) / (kWidth * kHeight);
   state.counters["errors"] = static_cast<double>(program.backend.errors);
 }
-// 0: the window as ever; 1: with the statistics line and the trend band.
+// 0: the reading alone; 1: with the statistics line and the trend band.
 BENCHMARK(BM_ScreenUpdateNewReading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeAtTheSameSize(benchmark::State& state) {

@@ -57,7 +57,7 @@ const std::string& digit_font() {
 }
 
 // What a request gets. An empty one the 404 and anything not for one of our own
-// paths the reading page, exactly as ever.
+// paths the reading page.
 std::string answer_to(const std::string& request, int64_t now_ms) {
   if (request.empty()) return HTTPRESPONSE("", "text/html");
   const RouteChoice choice = choose_route(request);

@@ -13,9 +13,9 @@
 #include "base/program_state.h"
 #include "identity/identity.h"
 #include "platform/services.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
-#include "screen/presentation/extras_view.h"
 
 namespace dialwise {
 namespace {

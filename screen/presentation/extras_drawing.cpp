@@ -9,11 +9,11 @@
 
 #include "base/app_state.h"
 #include "readings/engineering.h"
-#include "screen/toolkit/palette.h"
-#include "screen/toolkit/screen.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/trend_plot.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 namespace {

@@ -12,9 +12,9 @@
 #include "base/app_state.h"
 #include "base/program_state.h"
 #include "identity/identity.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 #include "web/reading_page.h"
 
 namespace dialwise {

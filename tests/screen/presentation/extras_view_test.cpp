@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/app_state.h"
-#include "readings/reading_run.h"
 #include "logs/reading_logs.h"
+#include "readings/reading_run.h"
 #include "screen/presentation/extras_layout.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"

@@ -9,33 +9,34 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/extras_keys.h"
 #include "app/find_meter.h"
 #include "base/app_state.h"
 #include "base/rounding.h"
 #include "base/title_marks.h"
 #include "identity/error_report.h"
 #include "identity/identity.h"
-#include "app/extras_keys.h"
+#include "logs/reading_logs.h"
 #include "meter/link.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
+#include "platform/services.h"
 #include "readings/reading_run.h"
 #include "readings/waiting_readings.h"
-#include "platform/services.h"
-#include "screen/toolkit/palette.h"
-#include "screen/toolkit/screen.h"
-#include "logs/reading_logs.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "screen/presentation/table_mode.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
+#include "screen/toolkit/window_rules.h"
 #include "web/web_server.h"
 
 namespace dialwise {
 namespace {
 
-constexpr int kColumns = 57;
-constexpr char kEsc[] = "\x1b";
+// The red screen's lines below its own are at most this long (columns 3 to 55).
+constexpr size_t kWhyWidth = 53;
 
 // A new screen is followed by a wait for the window, a pause and centring.
 void settle_new_screen() {
@@ -62,25 +63,6 @@ void settle_working_directory() {
   if (error != 0) raise_error(error, "changing to the directory " + directory);
 }
 
-// Where the failure screen says why: row 9 from column 3, at most 53 characters.
-constexpr int kWhyRow = 9;
-constexpr int kWhyColumn = 3;
-constexpr size_t kWhyWidth = 53;
-
-void show_meter_not_found(const std::string& why) {
-  screen().color(kYellow, kRed);
-  screen().clear();
-  screen().locate(5, 15, false);
-  screen().print("Fluke Not Found on " + APP.PORT + " !", true);
-  screen().locate(7, 12, false);
-  screen().print("Please check port and try again", true);
-  screen().locate(kWhyRow, kWhyColumn, false);
-  // No line break: the text stays on its row.
-  screen().print(("Why: " + why).substr(0, kWhyWidth), false);
-  screen().beep();
-  screen().wait_key();
-}
-
 void start_graphic_screen() {
   const int width = static_cast<int>(round_half_even(0.75 * screen().desktop_width()));
   const int height = static_cast<int>(round_half_even(0.75 * screen().desktop_height()));
@@ -91,7 +73,7 @@ void start_graphic_screen() {
 }
 
 void start_table_screen() {
-  screen().text_grid(kColumns, APP.ROWS);
+  screen().text_grid(kTextColumns, APP.ROWS);
   settle_new_screen();
   screen().color(kLightGrey, kBlack);
   screen().clear();
@@ -151,7 +133,7 @@ void take_waiting_readings(WaitingReadings& waiting) {
 // the others act. True for Esc.
 bool take_keys(int64_t now_ms) {
   for (std::string key = screen().key(); !key.empty(); key = screen().key()) {
-    if (key == kEsc) return true;
+    if (key == kEscKey) return true;
     handle_extras_key(key, now_ms);
   }
   return false;
@@ -172,9 +154,9 @@ void wait_for_work() {
 }  // namespace
 
 int16_t INIT() {
-  screen().text_grid(kColumns, 20);
+  screen().text_grid(kTextColumns, 20);
   settle_new_screen();
-  screen().text_grid(kColumns, 12);
+  screen().text_grid(kTextColumns, 12);
   settle_new_screen();
 
   screen().color(kYellow, kBlack);
@@ -190,7 +172,8 @@ int16_t INIT() {
     // --find: the first candidate port where a Fluke answers becomes APP.PORT.
     if (find_meter(progress) == 0) return kFalse;
   } else if (std::string why; connect_on_named(APP.PORT, progress, why) == 0) {
-    show_meter_not_found(why);
+    // The reason below the screen's own lines, as --find would say it.
+    show_meter_not_found(APP.PORT, {("Why: " + why).substr(0, kWhyWidth)});
     return kFalse;
   }
 

@@ -38,7 +38,7 @@ class Link {
 // The serial port of the installed services as a link.
 Link& serial_link();
 
-// The link that serves a port name. Every name is a serial port today.
+// The link that serves a port name: the serial port, for every name.
 Link& link_for(const std::string& port_name);
 
 // The link the meter is on: the one last chosen by open_meter_link (the serial link

@@ -132,13 +132,14 @@ std::string store_baud(PortAddress& address, std::string_view value, bool) {
 
 // "8N1": data bits 5 to 8, the parity's letter, stop bits 1, 1.5 or 2.
 std::string store_format(PortAddress& address, std::string_view value, bool) {
-  static constexpr std::pair<char, Parity> kLetters[] = {// clang-format off
+  // clang-format off
+  static constexpr std::pair<char, Parity> kLetters[] = {
       {'n', Parity::kNone}, {'e', Parity::kEven}, {'o', Parity::kOdd},
       {'m', Parity::kMark}, {'s', Parity::kSpace}};
-                                                         // clang-format on
+  // clang-format on
   static constexpr std::pair<std::string_view, StopBits> kStops[] = {
       {"1", StopBits::kOne}, {"1.5", StopBits::kOneAndHalf}, {"2", StopBits::kTwo}};
-  const std::string wrong =
+  std::string wrong =
       "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, "
       "such as 8N1, not " +
       quoted(value);

@@ -11,7 +11,7 @@
 namespace dialwise {
 
 enum class Route {
-  page,          // the reading page (or the 404 of an empty request): as ever
+  page,          // the reading page (or the 404 of an empty request)
   reading_json,  // GET /reading.json
   metrics,       // GET /metrics
   live,          // GET /live
@@ -31,7 +31,7 @@ struct RouteChoice {
   bool operator==(const RouteChoice&) const = default;
 };
 
-// A request line longer than this is not looked at (the page, as ever).
+// A request line longer than this is not looked at: it gets the reading page.
 inline constexpr size_t kMaxRequestLine = 2048;
 
 RouteChoice choose_route(std::string_view request);

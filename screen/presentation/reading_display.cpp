@@ -8,13 +8,13 @@
 
 #include "base/app_state.h"
 #include "base/title_marks.h"
+#include "logs/reading_logs.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
-#include "logs/reading_logs.h"
-#include "screen/toolkit/screen.h"
 #include "screen/presentation/extras_drawing.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/table_mode.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 namespace {

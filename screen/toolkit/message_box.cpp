@@ -52,6 +52,8 @@ void frame_rect(RgbImage& image, int x, int y, int w, int h, int thickness, Rgb 
 
 Rgb blend(Rgb under, Rgb over, double amount) {
   auto channel = [&](uint8_t a, uint8_t b) {
+    // A channel is never negative, so adding a half and truncating rounds it.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     return static_cast<uint8_t>(a + (b - a) * amount + 0.5);
   };
   return {channel(under.r, over.r), channel(under.g, over.g), channel(under.b, over.b)};

@@ -57,7 +57,7 @@ PictureChanges ShownCopy::narrow(const Surface& surface, PictureChanges changes)
       if (std::memcmp(now, shown, static_cast<size_t>(rect.width)) == 0) continue;
       const int first = first_difference(now, shown, rect.width);
       const int last = last_difference(now, shown, rect.width);
-      std::memcpy(shown + first, now + first, static_cast<size_t>(last - first + 1));
+      std::memcpy(shown + first, now + first, static_cast<size_t>(last - first) + 1);
       left = std::min(left, rect.x + first);
       right = std::max(right, rect.x + last + 1);
       top = std::min(top, y);

@@ -34,7 +34,8 @@
 #include "screen/toolkit/window_rules.h"
 #include "screen/x11/x_features.h"
 
-union _XEvent;  // Xlib's event; Xlib's own header stays out of the program's headers
+// Xlib's event; Xlib's own header stays out of the program's headers.
+union _XEvent;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 
 namespace dialwise {
 

@@ -52,9 +52,11 @@ bool X11WindowPicture::resize(int width, int height) {
       const size_t bytes =
           static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(height);
       segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-      segment_.shmaddr = segment_.shmid < 0 ? reinterpret_cast<char*>(-1)
-                                            : static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-      if (segment_.shmaddr != reinterpret_cast<char*>(-1)) {
+      // shmat's failure is the address -1, which only a cast can spell.
+      char* const failed = reinterpret_cast<char*>(-1);  // NOLINT(performance-no-int-to-ptr)
+      segment_.shmaddr =
+          segment_.shmid < 0 ? failed : static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+      if (segment_.shmaddr != failed) {
         image_->data = segment_.shmaddr;
         segment_.readOnly = False;
         // A server on another machine cannot attach: then plain puts from now on.

@@ -48,8 +48,9 @@ void expect_centred(X11Session& x, XWindowId window, int width, int height) {
       [] {}, milliseconds(3000));
   EXPECT_EQ(place.width, width);
   EXPECT_EQ(place.height, height);
-  EXPECT_NEAR(place.x, (screen.width - width) / 2, 1);
-  EXPECT_NEAR(place.y, (screen.height - height) / 2, 1);
+  // Centred in whole pixels, as the program places it.
+  EXPECT_NEAR(place.x, (screen.width - width) / 2, 1);    // NOLINT(bugprone-integer-division)
+  EXPECT_NEAR(place.y, (screen.height - height) / 2, 1);  // NOLINT(bugprone-integer-division)
 }
 
 // Which cells of a text row hold yellow: '#' with, ' ' without.

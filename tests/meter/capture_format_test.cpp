@@ -39,10 +39,11 @@ TEST(CaptureFormat, EventsAsLines) {
 TEST(CaptureFormat, EveryByteReadsBack) {
   std::string all;
   for (int value = 255; value >= 0; --value) all.push_back(static_cast<char>(value));
-  const std::vector<CaptureEvent> events = {// clang-format off
+  // clang-format off
+  const std::vector<CaptureEvent> events = {
       {0, kTo, "*IDN?\r\n"}, {1, kFrom, all}, {1, kFrom, " "}, {2500, kFrom, "  two  "},
       {86400000000, kTo, "FORMAT 2\r\n"}};
-                                            // clang-format on
+  // clang-format on
   std::string text = capture_header_line();
   for (const CaptureEvent& event : events) text += format_capture_event(event);
   const CaptureFile file = read_capture(text);

@@ -2,6 +2,7 @@
 #include "tests/support/fake_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "identity/error_report.h"
 #include "platform/services.h"
@@ -122,7 +123,7 @@ void FakeScreen::beep() { calls.push_back("beep"); }
 void FakeScreen::sleep(double seconds) {
   calls.push_back("sleep " + std::to_string(seconds));
   slept_seconds += seconds;
-  platform::clock().sleep_ms(static_cast<int64_t>(seconds * 1000 + 0.5));
+  platform::clock().sleep_ms(std::llround(seconds * 1000));
 }
 void FakeScreen::wait(const platform::WaitSet& set) {
   waits.push_back(set);

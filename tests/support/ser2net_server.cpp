@@ -231,10 +231,11 @@ std::string device_line_settings(const std::string& device) {
     speed_t speed;
     const char* baud;
   };
-  static constexpr SpeedEntry kSpeeds[] = {// clang-format off
+  // clang-format off
+  static constexpr SpeedEntry kSpeeds[] = {
       {B1200, "1200"},   {B2400, "2400"},   {B4800, "4800"},   {B9600, "9600"},
       {B19200, "19200"}, {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
-                                           // clang-format on
+  // clang-format on
   std::string text = "other";
   for (const SpeedEntry& entry : kSpeeds) {
     if (entry.speed == cfgetospeed(&settings)) text = entry.baud;

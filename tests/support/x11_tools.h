@@ -14,7 +14,7 @@
 
 #include "tests/support/picture_file.h"
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 
 namespace dialwise::testing {
 

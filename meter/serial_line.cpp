@@ -1,7 +1,8 @@
 // Lines to and from the meter: commands go out with CR LF; what comes back is read a
 // block at a time (one read of whatever waits), cut into lines at each CR and kept
 // with the moment of that read until taken; CONNECT opens the port with the meter
-// kind's settings and runs the identification dialogue, printing its progress.
+// kind's settings (waiting, with the window served, for a wire that comes up in its own
+// time) and runs the identification dialogue, printing its progress.
 #include "meter/serial_line.h"
 
 #include <deque>
@@ -25,6 +26,9 @@ const StateReset g_reset([] {
   RECEIVEDBYTES.clear();
   g_complete.clear();
 });
+
+// How often CONNECT looks at a wire that is coming up.
+constexpr double kOpeningLookS = 0.01;
 
 // Disarms the identification trap however CONNECT is left (the screen may end the
 // program while we wait for the meter).
@@ -106,9 +110,22 @@ int16_t CONNECT(const std::string& port_name, ConnectProgress& out, const MeterK
     out.open_failed(open_error);
   }
 
+  platform::Clock& clock = platform::clock();
+  // A wire that comes up in its own time (a network server) is waited for with the
+  // window served; its failure is the failed open, with the reason in failure().
+  for (Link::Readiness readiness = Link::Readiness::kOpening;
+       APP.ERRCODE == 0 && readiness != Link::Readiness::kReady;) {
+    readiness = meter_wire().advance(clock.monotonic_ms());
+    if (readiness == Link::Readiness::kFailed) {
+      raise_error(kDeviceUnavailable, "Opening port " + port_name);
+      out.open_failed(kDeviceUnavailable);
+    } else if (readiness == Link::Readiness::kOpening) {
+      out.pause(kOpeningLookS);
+    }
+  }
+
   if (APP.ERRCODE == 0) {
     discard_waiting_input();
-    platform::Clock& clock = platform::clock();
     Identification dialogue(kind, clock.monotonic_ms(), [&] { out.print(".", false); });
     for (;;) {
       const Identification::Outcome outcome = dialogue.step(clock.monotonic_ms());

@@ -32,6 +32,8 @@ SerialDevices& serial_devices() {
   return installed(g_services.serial_devices, "serial devices");
 }
 
+Network& network() { return installed(g_services.network, "network"); }
+
 bool end_requested() { return g_services.process != nullptr && g_services.process->end_requested(); }
 
 }  // namespace dialwise::platform

@@ -11,6 +11,7 @@
 #include "core/base/number_reader.h"
 #include "core/base/program_state.h"
 #include "core/identity/identity.h"
+#include "meter/link.h"
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
@@ -164,6 +165,9 @@ int16_t GETPARAMS() {
     // rule "/dev/..." would read as the ignored option D.
     if (starts_with(typed, "/dev/")) {
       APP.PORT = typed;
+      result = kTrue;
+    } else if (is_port_url(typed)) {
+      APP.PORT = typed;  // a host name or a file name keeps its case
       result = kTrue;
     } else if (starts_with(word, "COM")) {
       APP.PORT = word;  // the last port word counts

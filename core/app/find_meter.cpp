@@ -9,6 +9,7 @@
 #include "core/base/app_state.h"
 #include "core/base/errors.h"
 #include "core/identity/identity.h"
+#include "meter/link.h"
 #include "platform/services.h"
 #include "screen/facility/palette.h"
 #include "screen/facility/screen.h"
@@ -102,7 +103,28 @@ std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried
   }
 }
 
+std::string network_failure(const std::string& port) {
+  if (!is_port_url(port_target(port))) return {};
+  const std::string failure = meter_wire().failure();
+  if (!failure.empty()) return failure;
+  return "connected, but no " + std::string(program_meter_kind().name) + " answered";
+}
+
+std::vector<std::string> reason_lines(const std::string& reason, size_t width, size_t rows) {
+  std::vector<std::string> words;
+  for (size_t start = 0; start < reason.size();) {
+    const size_t space = std::min(reason.find(' ', start), reason.size());
+    if (space > start) words.push_back(reason.substr(start, space - start));
+    start = space + 1;
+  }
+  std::vector<std::string> lines = pack(words, width, "");
+  lines.resize(std::min(lines.size(), rows));
+  return lines;
+}
+
 std::string skip_reason(int open_error, const std::string& port) {
+  const std::string network = network_failure(port);
+  if (!network.empty()) return network;
   if (open_error == kFileNotFound) return "no such device";
   if (open_error == kPermissionDenied) {
     // Both a busy port and a forbidden one fail with "Permission denied"; the access
@@ -133,6 +155,8 @@ int16_t find_meter(SER::ConnectProgress& progress) {
     if (connect_on(port, watch) != 0) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
+    } else if (const std::string network = network_failure(port); !network.empty()) {
+      report(port + ": " + network);
     } else {
       report(port + ": no " + meter_name + " answered");
     }

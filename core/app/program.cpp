@@ -5,6 +5,7 @@
 // resizes.
 #include "core/app/program.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,13 @@ void settle_working_directory() {
   if (error != 0) raise_error(error, "changing to the directory " + directory);
 }
 
+// Where the failure screen gives the reason a network port failed: rows 9 to 12,
+// columns 3 to 55.
+constexpr int kReasonRow = 9;
+constexpr int kReasonColumn = 3;
+constexpr size_t kReasonWidth = 53;
+constexpr size_t kReasonRows = 4;
+
 void show_meter_not_found() {
   screen().color(kYellow, kRed);
   screen().clear();
@@ -66,6 +74,17 @@ void show_meter_not_found() {
   screen().print("Fluke Not Found on " + APP.PORT + " !", true);
   screen().locate(7, 12, false);
   screen().print("Please check port and try again", true);
+  // A network port says why: a refused connection, a silent host, a server that
+  // refused the line settings.
+  const std::string reason = network_failure(APP.PORT);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", APPNAME().c_str(), APP.PORT.c_str(), reason.c_str());
+    int row = kReasonRow;
+    for (const std::string& line : reason_lines(reason, kReasonWidth, kReasonRows)) {
+      screen().locate(row++, kReasonColumn, false);
+      screen().print(line, false);  // no line break: the last row must not scroll
+    }
+  }
   screen().beep();
   screen().wait_key();
 }

@@ -10,7 +10,7 @@ Services win32_services() {
   load_version_library("version.dll");
   start_winsock();
   return {&win32_serial_port(), &win32_sockets(), &win32_files(), &win32_process(),
-          &win32_clock(), &win32_serial_devices()};
+          &win32_clock(), &win32_serial_devices(), &win32_network()};
 }
 
 }  // namespace dialwise::platform::win32

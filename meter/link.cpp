@@ -5,6 +5,7 @@
 #include "meter/meter_link.h"
 #include "meter/network_link.h"
 #include "meter/port_address.h"
+#include "meter/replay_link.h"
 #include "platform/port_names.h"
 #include "platform/services.h"
 
@@ -39,9 +40,11 @@ class SerialLink final : public Link {
 
 SerialLink g_serial;
 NetworkLink g_network;
+ReplayLink g_replay;
 Link* g_wire = &g_serial;
 const StateReset g_reset([] {
   g_network.close();
+  g_replay.close();
   g_wire = &g_serial;
 });
 
@@ -70,6 +73,7 @@ Link& serial_link() { return g_serial; }
 Link& link_for(const std::string& port_name) {
   const std::string target = port_target(port_name);
   if (!is_port_url(target)) return g_serial;
+  if (parse_port_address(target).kind == PortKind::kReplay) return g_replay;
   return g_network;
 }
 

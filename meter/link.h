@@ -56,8 +56,9 @@ bool is_port_url(std::string_view name);
 // (COM3=socket://bench-pi:3000) stands for that URL; any other name for itself.
 std::string port_target(const std::string& port_name);
 
-// The link that serves a port name: the network link for socket:// and rfc2217://
-// (also through a COMn variable), the serial port for everything else.
+// The link that serves a port name: the replay for replay:, the network link for the
+// other URLs (socket://, rfc2217://; also through a COMn variable), the serial port
+// for everything else.
 Link& link_for(const std::string& port_name);
 
 // The link the meter is on: the one last chosen by open_meter_link (the serial link

@@ -13,6 +13,7 @@
 #include "core/identity/error_report.h"
 #include "meter/identification.h"
 #include "meter/link.h"
+#include "meter/link_capture.h"
 #include "platform/services.h"
 
 namespace dialwise::SER {
@@ -41,7 +42,9 @@ struct ErrorTrapScope {
 
 // One read of the wire into `block`; a refused read is reported (or trapped).
 bool read_block(std::string& block) {
+  const size_t before = block.size();
   const int error = meter_wire().read_available(block);
+  capture_link_bytes(CaptureDirection::kFromMeter, std::string_view(block).substr(before));
   if (error != 0) raise_error(error, "Reading from the meter port");
   return error == 0;
 }
@@ -63,6 +66,7 @@ void discard_waiting_input() {
 
 void SEND(const std::string& command) {
   // A byte the wire refused is reported (or trapped) and the next one still goes.
+  capture_link_bytes(CaptureDirection::kToMeter, command + CRLF);
   meter_wire().write(command + CRLF,
                      [&](int error) { raise_error(error, "Sending " + command + " to the meter"); });
 }

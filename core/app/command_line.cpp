@@ -159,7 +159,11 @@ int16_t GETPARAMS() {
   const int count = word_count();
   for (int i = 1; i <= count; ++i) {
     const std::string typed = GETCOMMAND(static_cast<int16_t>(i));
-    if (long_option(typed)) continue;  // --find and the like are not part of the walk
+    // --find and the like are not part of the walk, nor the file of --capture FILE.
+    if (const std::optional<LongOption> option = long_option(typed)) {
+      if (long_option_takes_value(*option)) ++i;
+      continue;
+    }
     const std::string word = capitalise(typed);
     // On Linux a device path names the port directly, exactly as typed; without this
     // rule "/dev/..." would read as the ignored option D.

@@ -9,6 +9,7 @@
 #include "core/base/app_state.h"
 #include "core/base/errors.h"
 #include "core/identity/identity.h"
+#include "meter/identification.h"
 #include "meter/link.h"
 #include "platform/services.h"
 #include "screen/facility/palette.h"
@@ -24,6 +25,9 @@ constexpr size_t kTriedWidth = 53;
 constexpr size_t kTriedRows = 4;
 
 constexpr char kTriedLead[] = "Tried: ";
+
+// The start screen's width in columns.
+constexpr int kStartColumns = 57;
 
 void report(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), text.c_str());
@@ -138,7 +142,11 @@ std::string skip_reason(int open_error, const std::string& port) {
 }
 
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
-  screen().locate(5, 15, false);
+  // A long port name (a URL) starts further left, so that the progress and its ten
+  // dots stay on their row.
+  const int room = kStartColumns - static_cast<int>(("Connecting on port " + port + " ").size()) -
+                   kIdentifyAttempts + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
   return SER::CONNECT(port, progress, program_meter_kind());

@@ -5,6 +5,7 @@
 // resizes.
 #include "core/app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@
 #include "core/identity/error_report.h"
 #include "core/identity/identity.h"
 #include "core/app/bench_keys.h"
+#include "core/app/long_options.h"
 #include "meter/link.h"
+#include "meter/link_capture.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "readings/reading_run.h"
@@ -70,8 +73,11 @@ constexpr size_t kReasonRows = 4;
 void show_meter_not_found() {
   screen().color(kYellow, kRed);
   screen().clear();
-  screen().locate(5, 15, false);
-  screen().print("Fluke Not Found on " + APP.PORT + " !", true);
+  // A long port name (a URL) starts further left, so that the line stays on its row.
+  const std::string not_found = "Fluke Not Found on " + APP.PORT + " !";
+  const int room = kColumns - static_cast<int>(not_found.size()) + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
+  screen().print(not_found, true);
   screen().locate(7, 12, false);
   screen().print("Please check port and try again", true);
   // A network port says why: a refused connection, a silent host, a server that
@@ -109,6 +115,23 @@ void start_table_screen() {
   screen().print(kTableHeader, false);
   screen().color(kLightGrey, kBlack);
   screen().sleep(0.1);
+}
+
+// --capture FILE: the link's bytes from the first question to the meter on. A file
+// that cannot be made is reported; the program goes on without the capture.
+void start_capture() {
+  const std::optional<std::string> path = long_option_value(LongOption::kCapture);
+  if (!path) return;
+  if (path->empty()) {
+    raise_error(kBadFileNameOrNumber, "--capture needs the name of a new file");
+    return;
+  }
+  const int error = start_link_capture(*path);
+  if (error == kPathFileAccessError) {
+    raise_error(error, "Creating the capture file " + *path + " (it exists, and is never emptied)");
+  } else if (error != 0) {
+    raise_error(error, "Creating the capture file " + *path);
+  }
 }
 
 // CONNECT prints its progress at the cursor of the start screen.
@@ -175,6 +198,7 @@ int16_t INIT() {
   screen().title(APP.TITLE);
 
   if (GETPARAMS() == 0) return kFalse;
+  start_capture();
 
   ScreenProgress progress;
   if (APP.PORT.empty()) {
@@ -220,6 +244,7 @@ void MAIN() {
 void close_everything() {
   close_web_listener();
   meter_wire().close();
+  stop_link_capture();
   close_reading_logs();
 }
 

@@ -5,8 +5,10 @@
 // behind a name server that does not answer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,20 +122,28 @@ class FakeNetwork final : public platform::Network {
 class SlowLookups final : public platform::Network {
  public:
   SlowLookups(platform::Network& system, std::chrono::milliseconds delay)
-      : system_(system), delay_(delay) {}
+      : system_(system), delay_ms_(delay.count()) {}
+
+  // The delay of the lookups begun from now on (the program may run on another thread).
+  void set_delay(std::chrono::milliseconds delay) { delay_ms_ = delay.count(); }
 
   int begin_lookup(const std::string& host, uint16_t port) override {
-    pending_.push_back({host, port, std::chrono::steady_clock::now() + delay_, 0});
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(
+        {host, port, std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms_.load()), 0, false});
     return static_cast<int>(pending_.size());
   }
   platform::LookupResult lookup_result(int id) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Pending& lookup = pending_.at(static_cast<size_t>(id) - 1);
     if (std::chrono::steady_clock::now() < lookup.ready_at) return {};
     if (lookup.system_id == 0) lookup.system_id = system_.begin_lookup(lookup.host, lookup.port);
     return system_.lookup_result(lookup.system_id);
   }
   void end_lookup(int id) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
     Pending& lookup = pending_.at(static_cast<size_t>(id) - 1);
+    lookup.ended = true;
     if (lookup.system_id != 0) system_.end_lookup(lookup.system_id);
   }
   int connect(const platform::NetAddress& address, std::string& error) override {
@@ -149,8 +159,16 @@ class SlowLookups final : public platform::Network {
     system_.add_waits(handle, read, write, set);
   }
 
-  // Lookups begun so far.
-  size_t lookups() const { return pending_.size(); }
+  // Lookups begun so far, and whether the last one still holds back its answer.
+  size_t lookups() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size();
+  }
+  bool last_still_hangs() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !pending_.empty() && !pending_.back().ended &&
+           std::chrono::steady_clock::now() < pending_.back().ready_at;
+  }
 
  private:
   struct Pending {
@@ -158,9 +176,11 @@ class SlowLookups final : public platform::Network {
     uint16_t port;
     std::chrono::steady_clock::time_point ready_at;
     int system_id;
+    bool ended = false;
   };
   platform::Network& system_;
-  std::chrono::milliseconds delay_;
+  std::atomic<int64_t> delay_ms_;
+  mutable std::mutex mutex_;
   std::vector<Pending> pending_;
 };
 

@@ -29,8 +29,12 @@ int start_link_capture(const std::string& path) {
   if (error == platform::kNameTaken) return kPathFileAccessError;
   if (error != 0) return error;
   g_capture = {handle, platform::clock().monotonic_us(), path};
+  // The start on the system's monotonic clock lets a capture be laid beside other
+  // records of the same run (a measuring script's own times).
+  const std::string start = "# started at " + format_capture_time(g_capture.start_us) +
+                            " ms on the monotonic clock\n";
   size_t written = 0;
-  const int write_error = platform::files().write(handle, capture_header_line(), written);
+  const int write_error = platform::files().write(handle, capture_header_line() + start, written);
   if (write_error != 0) {
     stop_link_capture();
     return write_error;

@@ -24,14 +24,16 @@ class LinkCaptureTest : public ::testing::Test {
 TEST_F(LinkCaptureTest, EveryReadAndWriteIsOneLineWrittenAtOnce) {
   ASSERT_EQ(start_link_capture("run.cap"), 0);
   EXPECT_TRUE(link_capture_active());
-  EXPECT_EQ(fake.files.contents["run.cap"], "# dialwise capture 1\n");
+  // The fake clock starts at 1000000 ms.
+  const std::string head = "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n";
+  EXPECT_EQ(fake.files.contents["run.cap"], head);
   fake.clock.ms += 12;
   capture_link_bytes(CaptureDirection::kToMeter, "*IDN?\r\n");
   capture_link_bytes(CaptureDirection::kFromMeter, "");
   fake.clock.ms += 1000;
   capture_link_bytes(CaptureDirection::kFromMeter, std::string(" +1\xff\x00\\\r\n", 8));
   EXPECT_EQ(fake.files.contents["run.cap"],
-            "# dialwise capture 1\n12.000 > *IDN?\\r\\n\n1012.000 < \\x20+1\\xff\\x00\\\\\\r\\n\n");
+            head + "12.000 > *IDN?\\r\\n\n1012.000 < \\x20+1\\xff\\x00\\\\\\r\\n\n");
   EXPECT_EQ(fake.files.writes.size(), 3u) << "one write per line";
   stop_link_capture();
   EXPECT_FALSE(link_capture_active());
@@ -46,7 +48,7 @@ TEST_F(LinkCaptureTest, ThroughTheLineToTheMeter) {
   fake.port.arrive("FLUKE, 45\r\n");
   EXPECT_EQ(SER::RECEIVE(), "FLUKE, 45");
   EXPECT_EQ(fake.files.contents["run.cap"],
-            "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n0.000 < FLUKE, 45\\r\\n\n");
+            "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n0.000 > *IDN?\\r\\n\n0.000 < FLUKE, 45\\r\\n\n");
 }
 
 TEST_F(LinkCaptureTest, ANameThatExistsOrAFailingDiskIsNoCapture) {

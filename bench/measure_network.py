@@ -82,6 +82,9 @@ class Meter:
         self.sent[line] = time.monotonic()
 
 
+CHILDREN = []
+
+
 def start_ser2net(directory, device, raw_port, telnet_port):
     config = os.path.join(directory, "ser2net.yaml")
     with open(config, "w") as f:
@@ -91,6 +94,7 @@ def start_ser2net(directory, device, raw_port, telnet_port):
                     "  options:\n    chardelay: false\n" % (name, accepter, device))
     process = subprocess.Popen(["ser2net", "-n", "-d", "-c", config],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    CHILDREN.append(process)
     for _ in range(100):
         try:
             socket.create_connection(("127.0.0.1", raw_port), timeout=0.1).close()
@@ -102,8 +106,10 @@ def start_ser2net(directory, device, raw_port, telnet_port):
 
 
 def start_program(directory, port, *extra):
-    return subprocess.Popen([PROGRAM, port, *extra], cwd=directory,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([PROGRAM, port, *extra], cwd=directory,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    CHILDREN.append(process)
+    return process
 
 
 def capture_arrivals(path):
@@ -241,4 +247,10 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        for child in CHILDREN:
+            if child.poll() is None:
+                child.terminate()
+                child.wait()

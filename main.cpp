@@ -4,20 +4,20 @@
 #include <memory>
 #include <optional>
 
-#include "core/app/answers.h"
-#include "core/app/program.h"
+#include "app/answers.h"
+#include "app/program.h"
 
 #ifdef _WIN32
-#include "platform/win32/win32_services.h"
-#include "screen/win32/message_boxes.h"
-#include "screen/win32/win32_backend.h"
+#include "platform/win32/platform_services.h"
+#include "screen/win32/message_box_window.h"
+#include "screen/win32/window_backend.h"
 
 namespace dialwise {
 using SystemBackend = Win32Backend;
 // Windows hands the program its command line as one text (GetCommandLineA).
-platform::Services system_services(int, char**) {
-  platform::Services services = platform::win32::win32_services();
-  platform::win32::install_console_end_handler();
+platform::Services system_services(int argc, char** argv) {
+  platform::Services services = platform::win32::platform_services(argc, argv);
+  platform::win32::install_end_handler();
   return services;
 }
 // A program started from its icon has no console: it answers in a message box,
@@ -34,14 +34,14 @@ struct WindowsAnswers final : AnswerOutput {
 std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<WindowsAnswers>(); }
 }  // namespace dialwise
 #else
-#include "platform/posix/posix_services.h"
-#include "screen/x11/x11_backend.h"
+#include "platform/posix/platform_services.h"
+#include "screen/x11/window_backend.h"
 
 namespace dialwise {
 using SystemBackend = X11Backend;
 platform::Services system_services(int argc, char** argv) {
-  platform::Services services = platform::posix::posix_services(argc, argv);
-  platform::posix::install_ending_signals();
+  platform::Services services = platform::posix::platform_services(argc, argv);
+  platform::posix::install_end_handler();
   return services;
 }
 std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<StandardOutput>(); }

@@ -37,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<CaptureEvent> events;
   for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size());
-    const CaptureLineReader::Result result = reader.read_line(std::string_view(text).substr(start, end - start));
+    const CaptureLineReader::Result result =
+        reader.read_line(std::string_view(text).substr(start, end - start));
     start = end + 1;
     if (result.kind == CaptureLineReader::Kind::kError) break;
     if (result.kind == CaptureLineReader::Kind::kEvent) events.push_back(result.event);
   }
   FUZZ_CHECK(events.size() >= file.events.size());
-  FUZZ_CHECK(std::vector<CaptureEvent>(events.begin(), events.begin() + static_cast<long>(file.events.size())) ==
+  FUZZ_CHECK(std::vector<CaptureEvent>(events.begin(),
+                                       events.begin() + static_cast<long>(file.events.size())) ==
              file.events);
   return 0;
 }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/command_line.h"
-#include "core/base/app_state.h"
-#include "core/base/number_reader.h"
+#include "app/command_line.h"
+#include "base/app_state.h"
+#include "base/number_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
 #include "fuzz/fuzz_check.h"
 #include "meter/decoding.h"
 

@@ -19,11 +19,10 @@ using namespace dialwise::scpi;
 namespace {
 
 constexpr Function kFunctions[] = {
-    Function::kUnknown,     Function::kVoltDc,        Function::kVoltAc,
-    Function::kVoltRatio,   Function::kCurrentDc,     Function::kCurrentAc,
-    Function::kResistance,  Function::kResistance4Wire, Function::kFrequency,
-    Function::kPeriod,      Function::kCapacitance,   Function::kTemperature,
-    Function::kContinuity,  Function::kDiode,
+    Function::kUnknown,    Function::kVoltDc,    Function::kVoltAc,      Function::kVoltRatio,
+    Function::kCurrentDc,  Function::kCurrentAc, Function::kResistance,  Function::kResistance4Wire,
+    Function::kFrequency,  Function::kPeriod,    Function::kCapacitance, Function::kTemperature,
+    Function::kContinuity, Function::kDiode,
 };
 
 struct PrefixPower {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/text_field.h"
+#include "base/app_state.h"
+#include "base/text_field.h"
 #include "fuzz/fuzz_check.h"
-#include "screen/logs/log_formats.h"
+#include "logs/log_formats.h"
 #include "screen/presentation/table_mode.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_screen.h"

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(handshake.failure().find('\n') == std::string::npos);
 
   // What the client sends decodes to what it meant.
-  const std::string escaped = telnet::negotiation(telnet::kWill, telnet::kBinary) +
-                              telnet::escape_data(stream);
+  const std::string escaped =
+      telnet::negotiation(telnet::kWill, telnet::kBinary) + telnet::escape_data(stream);
   FUZZ_CHECK(decode(escaped, piece).data == stream);
   return 0;
 }

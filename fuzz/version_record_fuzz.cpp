@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "core/base/product.h"
-#include "core/base/version_record.h"
+#include "base/product.h"
+#include "base/version_record.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/posix/elf_section.h"
+#include "platform/posix/version_reader.h"
 
 using namespace dialwise;
 

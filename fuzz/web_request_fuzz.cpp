@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "fuzz/fuzz_check.h"
 #include "meter/decoding.h"
 #include "tests/support/fake_services.h"

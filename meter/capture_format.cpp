@@ -37,7 +37,9 @@ int hex_value(char c) {
   return -1;
 }
 
-std::string at_line(int line, const std::string& text) { return "line " + std::to_string(line) + ": " + text; }
+std::string at_line(int line, const std::string& text) {
+  return "line " + std::to_string(line) + ": " + text;
+}
 
 std::string shown(std::string_view text) {
   constexpr size_t kShown = 20;
@@ -64,7 +66,9 @@ std::optional<int64_t> parse_time(std::string_view text) {
 
 }  // namespace
 
-std::string capture_header_line() { return std::string(kHeaderStart) + std::string(kVersion) + "\n"; }
+std::string capture_header_line() {
+  return std::string(kHeaderStart) + std::string(kVersion) + "\n";
+}
 
 std::string format_capture_time(int64_t at_us) {
   at_us = std::max<int64_t>(at_us, 0);
@@ -116,8 +120,8 @@ CaptureLineReader::Result CaptureLineReader::read_line(std::string_view line) {
 
   if (line_ == 1) {
     if (line.substr(0, kHeaderStart.size()) != kHeaderStart) {
-      return error("not a dialwise capture: the first line must be \"" +
-                   std::string(kHeaderStart) + std::string(kVersion) + "\"");
+      return error("not a dialwise capture: the first line must be \"" + std::string(kHeaderStart) +
+                   std::string(kVersion) + "\"");
     }
     std::string_view version = line.substr(kHeaderStart.size());
     version = version.substr(0, version.find(' '));
@@ -140,15 +144,17 @@ CaptureLineReader::Result CaptureLineReader::read_line(std::string_view line) {
     return error("an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\"");
   }
   const char mark = line[space + 1];
-  const auto direction = std::find_if(std::begin(kDirections), std::end(kDirections),
-                                      [&](const DirectionMark& entry) { return entry.mark == mark; });
+  const auto direction =
+      std::find_if(std::begin(kDirections), std::end(kDirections),
+                   [&](const DirectionMark& entry) { return entry.mark == mark; });
   if (direction == std::end(kDirections)) {
     return error("the direction must be \">\" (to the meter) or \"<\" (from the meter), not " +
                  shown(line.substr(space + 1, 1)));
   }
   if (*at_us < last_us_) {
-    return error("the time " + format_capture_time(*at_us) + " is before the time of the event before it (" +
-                 format_capture_time(last_us_) + ")");
+    return error("the time " + format_capture_time(*at_us) +
+                 " is before the time of the event before it (" + format_capture_time(last_us_) +
+                 ")");
   }
 
   const std::string_view escaped = line.substr(space + 3);
@@ -176,8 +182,8 @@ CaptureLineReader::Result CaptureLineReader::read_line(std::string_view line) {
                                      [&](const Escape& entry) { return entry.letter == letter; });
     if (escape == std::end(kEscapes)) {
       return error("unknown escape \"\\" + escape_capture_bytes(escaped.substr(i + 1, 1)) +
-                   "\" at column " +
-                   std::to_string(column) + " (\\\\, \\r, \\n, \\t and \\xNN are known)");
+                   "\" at column " + std::to_string(column) +
+                   " (\\\\, \\r, \\n, \\t and \\xNN are known)");
     }
     bytes.push_back(escape->byte);
     ++i;

@@ -6,8 +6,8 @@
 
 #include <charconv>
 
-#include "core/base/app_state.h"
-#include "core/base/cp437.h"
+#include "base/app_state.h"
+#include "base/cp437.h"
 
 namespace dialwise {
 namespace {
@@ -21,9 +21,11 @@ struct UnitKeyword {
 // Matched whole and case-sensitively. The meter's own format names frequency "HZ";
 // it means the same as "FREQ".
 constexpr UnitKeyword kUnitKeywords[] = {
+    // clang-format off
     {"VDC", "V", "DC"},      {"ADC", "A", "DC"},      {"VAC", "V", "AC"},
     {"AAC", "A", "AC"},      {"VACDC", "V", "AC+DC"}, {"AACDC", "A", "AC+DC"},
     {"FREQ", "Hz", ""},      {"HZ", "Hz", ""},        {"OHMS", std::string_view(&kOhmByte, 1), ""},
+    // clang-format on
 };
 
 struct Prefix {
@@ -57,7 +59,8 @@ int read_exponent(std::string_view text) {
 }
 
 // The bytes [from, from + count) of the field, as many of them as it has.
-std::string_view bytes_of(std::string_view field, size_t from, size_t count = std::string_view::npos) {
+std::string_view bytes_of(std::string_view field, size_t from,
+                          size_t count = std::string_view::npos) {
   return from < field.size() ? field.substr(from, count) : std::string_view();
 }
 
@@ -121,8 +124,8 @@ std::optional<double> scaled_value(std::string_view mantissa, int power) {
   if (digits.empty() || digits[0] == '+' || digits[0] == ' ') return std::nullopt;
   const std::string text = std::string(digits) + "e" + std::to_string(power);
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::scientific);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }

@@ -1,7 +1,7 @@
 // Decoding the meter's reading lines (its format 2) into a Reading. Recognising a
 // reading line, cutting it into its fields and decoding a field are pure functions
 // over bytes; a line is decoded once, and its texts go into APP in one place
-// (store_reading, core/base/app_state.h).
+// (store_reading, base/app_state.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 
 namespace dialwise {
 

@@ -34,8 +34,8 @@ std::string frame_text(const LineSettings& settings);
 // Speed and frame: "9600 8N1".
 std::string line_settings_text(const LineSettings& settings);
 // The names used in texts and in the port's query string.
-const char* parity_name(Parity parity);          // "none", "odd", "even", "mark", "space"
-const char* stop_bits_name(StopBits stop_bits);  // "1", "1.5", "2"
-const char* flow_control_name(FlowControl flow); // "none", "rtscts", "dtrdsr", "xonxoff"
+const char* parity_name(Parity parity);           // "none", "odd", "even", "mark", "space"
+const char* stop_bits_name(StopBits stop_bits);   // "1", "1.5", "2"
+const char* flow_control_name(FlowControl flow);  // "none", "rtscts", "dtrdsr", "xonxoff"
 
 }  // namespace dialwise

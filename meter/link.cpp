@@ -1,7 +1,7 @@
 // The serial link, and which link serves a port name.
 #include "meter/link.h"
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include "meter/meter_link.h"
 #include "meter/network_link.h"
 #include "meter/port_address.h"
@@ -55,8 +55,8 @@ bool is_port_url(std::string_view name) {
   if (address.kind != PortKind::kDevice) return true;
   // A name that looks like a URL of a kind we do not know is still a URL (and fails
   // to open with the reason).
-  const bool letter = !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') ||
-                                         (name[0] >= 'A' && name[0] <= 'Z'));
+  const bool letter =
+      !name.empty() && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
   return letter && name.find("://") != std::string_view::npos;
 }
 

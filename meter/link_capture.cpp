@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "core/base/errors.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/errors.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 
 namespace dialwise {
@@ -31,8 +31,8 @@ int start_link_capture(const std::string& path) {
   g_capture = {handle, platform::clock().monotonic_us(), path};
   // The start on the system's monotonic clock lets a capture be laid beside other
   // records of the same run (a measuring script's own times).
-  const std::string start = "# started at " + format_capture_time(g_capture.start_us) +
-                            " ms on the monotonic clock\n";
+  const std::string start =
+      "# started at " + format_capture_time(g_capture.start_us) + " ms on the monotonic clock\n";
   size_t written = 0;
   const int write_error = platform::files().write(handle, capture_header_line() + start, written);
   if (write_error != 0) {
@@ -49,8 +49,8 @@ void capture_link_bytes(CaptureDirection direction, std::string_view bytes) {
   size_t written = 0;
   const int error = platform::files().write(g_capture.handle, format_capture_event(event), written);
   if (error != 0) {
-    std::fprintf(stderr, "%s: the capture %s stops: %s\n", APPNAME().c_str(), g_capture.path.c_str(),
-                 error_text(error));
+    std::fprintf(stderr, "%s: the capture %s stops: %s\n", APPNAME().c_str(),
+                 g_capture.path.c_str(), error_text(error));
     stop_link_capture();
   }
 }

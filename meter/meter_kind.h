@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 #include "platform/line_settings.h"
 
 namespace dialwise {

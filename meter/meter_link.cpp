@@ -1,15 +1,15 @@
 // Following the meter: readings while the port is up, and through a hang-up a new
 // opening every 2 seconds (a network wire stepped until it is up or fails) with the
 // same identification dialogue as at the start (ten questions, 100 ms apart, then the
-// set-up commands), stepped as the main loop wakes instead of waited for. Port errors meanwhile are caught like those of the
-// first connection: they only mean the meter is not back yet.
+// set-up commands), stepped as the main loop wakes instead of waited for. Port errors meanwhile are
+// caught like those of the first connection: they only mean the meter is not back yet.
 #include "meter/meter_link.h"
 
 #include <algorithm>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/error_report.h"
 #include "meter/link.h"
 #include "meter/serial_line.h"
 

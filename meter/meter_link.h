@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 #include "meter/identification.h"
 #include "meter/meter_kind.h"
 #include "platform/waiting.h"
@@ -52,10 +52,10 @@ class MeterLink {
 
   const MeterKind* kind_;
   State state_ = State::up;
-  int64_t next_try_ms_ = 0;   // waiting: when to open the port again
+  int64_t next_try_ms_ = 0;                 // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking
-  uint64_t sequence_ = 0;     // readings decoded since the program started
-  int64_t next_poll_ms_ = 0;  // a polled meter: when to ask for the next reading
+  uint64_t sequence_ = 0;                   // readings decoded since the program started
+  int64_t next_poll_ms_ = 0;                // a polled meter: when to ask for the next reading
   bool reconnected_ = false;
 };
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/base/errors.h"
-#include "core/identity/identity.h"
+#include "base/errors.h"
+#include "identity/identity.h"
 #include "platform/serial_port.h"
 #include "platform/services.h"
 
@@ -25,15 +25,27 @@ LineSettings com_port_settings(const platform::LineSettings& line) {
   settings.baud = static_cast<uint32_t>(line.baud);
   settings.data_bits = static_cast<uint8_t>(line.data_bits);
   switch (line.parity) {
-    case platform::Parity::none: settings.parity = Parity::kNone; break;
-    case platform::Parity::odd: settings.parity = Parity::kOdd; break;
-    case platform::Parity::even: settings.parity = Parity::kEven; break;
+    case platform::Parity::none:
+      settings.parity = Parity::kNone;
+      break;
+    case platform::Parity::odd:
+      settings.parity = Parity::kOdd;
+      break;
+    case platform::Parity::even:
+      settings.parity = Parity::kEven;
+      break;
   }
   settings.stop_bits = line.stop_bits == 2 ? StopBits::kTwo : StopBits::kOne;
   switch (line.flow) {
-    case platform::FlowControl::none: settings.flow = FlowControl::kNone; break;
-    case platform::FlowControl::xon_xoff: settings.flow = FlowControl::kXonXoff; break;
-    case platform::FlowControl::rts_cts: settings.flow = FlowControl::kRtsCts; break;
+    case platform::FlowControl::none:
+      settings.flow = FlowControl::kNone;
+      break;
+    case platform::FlowControl::xon_xoff:
+      settings.flow = FlowControl::kXonXoff;
+      break;
+    case platform::FlowControl::rts_cts:
+      settings.flow = FlowControl::kRtsCts;
+      break;
   }
   settings.dtr = line.dtr ? LineLevel::kOn : LineLevel::kOff;
   settings.rts = line.rts ? LineLevel::kOn : LineLevel::kOff;
@@ -165,7 +177,8 @@ Link::Readiness NetworkLink::advance(int64_t now_ms) {
     } else if (state == platform::ConnectState::kConnected) {
       if (address_.kind == PortKind::kRfc2217) {
         rfc2217::HandshakeOptions options;
-        if (address_.timeout_s) options.timeout_ms = static_cast<int64_t>(*address_.timeout_s * 1000);
+        if (address_.timeout_s)
+          options.timeout_ms = static_cast<int64_t>(*address_.timeout_s * 1000);
         options.ignore_set_control = address_.ignore_set_control;
         options.poll_modem = address_.poll_modem;
         session_.emplace(settings_, options);
@@ -179,10 +192,13 @@ Link::Readiness NetworkLink::advance(int64_t now_ms) {
   }
   if (stage_ == Stage::kNegotiating) negotiate(now_ms);
   switch (stage_) {
-    case Stage::kReady: return Readiness::kReady;
+    case Stage::kReady:
+      return Readiness::kReady;
     case Stage::kFailed:
-    case Stage::kClosed: return Readiness::kFailed;
-    default: return Readiness::kOpening;
+    case Stage::kClosed:
+      return Readiness::kFailed;
+    default:
+      return Readiness::kOpening;
   }
 }
 

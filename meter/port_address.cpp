@@ -18,8 +18,8 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_hex(char c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
 
 bool same_text(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool starts_with_text(std::string_view text, std::string_view start) {
@@ -111,7 +111,9 @@ const KindText& kind_text(PortKind kind) {
 // ---- options after "?" --------------------------------------------------------------
 
 using KindMask = uint8_t;
-constexpr KindMask bit(PortKind kind) { return static_cast<KindMask>(1u << static_cast<int>(kind)); }
+constexpr KindMask bit(PortKind kind) {
+  return static_cast<KindMask>(1u << static_cast<int>(kind));
+}
 constexpr KindMask kLineKinds = bit(PortKind::kDevice) | bit(PortKind::kRfc2217);
 
 // Stores the option's value, or says what is wrong with it. has_value is false for a
@@ -130,17 +132,20 @@ std::string store_baud(PortAddress& address, std::string_view value, bool) {
 
 // "8N1": data bits 5 to 8, the parity's letter, stop bits 1, 1.5 or 2.
 std::string store_format(PortAddress& address, std::string_view value, bool) {
-  static constexpr std::pair<char, Parity> kLetters[] = {
+  static constexpr std::pair<char, Parity> kLetters[] = {// clang-format off
       {'n', Parity::kNone}, {'e', Parity::kEven}, {'o', Parity::kOdd},
       {'m', Parity::kMark}, {'s', Parity::kSpace}};
+                                                         // clang-format on
   static constexpr std::pair<std::string_view, StopBits> kStops[] = {
       {"1", StopBits::kOne}, {"1.5", StopBits::kOneAndHalf}, {"2", StopBits::kTwo}};
   const std::string wrong =
       "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, 1.5 or 2, "
-      "such as 8N1, not " + quoted(value);
+      "such as 8N1, not " +
+      quoted(value);
   if (value.size() < 3 || value[0] < '5' || value[0] > '8') return wrong;
-  const auto letter = std::find_if(std::begin(kLetters), std::end(kLetters),
-                                   [&](const auto& entry) { return entry.first == lower(value[1]); });
+  const auto letter =
+      std::find_if(std::begin(kLetters), std::end(kLetters),
+                   [&](const auto& entry) { return entry.first == lower(value[1]); });
   const auto stop = std::find_if(std::begin(kStops), std::end(kStops),
                                  [&](const auto& entry) { return entry.first == value.substr(2); });
   if (letter == std::end(kLetters) || stop == std::end(kStops)) return wrong;
@@ -151,8 +156,8 @@ std::string store_format(PortAddress& address, std::string_view value, bool) {
 }
 
 std::string store_handshake(PortAddress& address, std::string_view value, bool) {
-  for (FlowControl flow : {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kDtrDsr,
-                           FlowControl::kXonXoff}) {
+  for (FlowControl flow :
+       {FlowControl::kNone, FlowControl::kRtsCts, FlowControl::kDtrDsr, FlowControl::kXonXoff}) {
     if (same_text(value, flow_control_name(flow))) {
       address.line.flow = flow;
       return {};
@@ -177,8 +182,8 @@ std::string store_flag(bool PortAddress::*field, std::string_view key, PortAddre
                        std::string_view value, bool has_value) {
   const std::optional<bool> on = flag_value(value, has_value);
   if (!on) {
-    return std::string(key) + " wants no value, or one of 1, 0, true, false, yes, no, on, off, not " +
-           quoted(value);
+    return std::string(key) +
+           " wants no value, or one of 1, 0, true, false, yes, no, on, off, not " + quoted(value);
   }
   address.*field = *on;
   return {};
@@ -269,15 +274,15 @@ std::string parse_options(PortAddress& address, std::string_view query) {
       if (same_text(candidate.key, key)) rule = &candidate;
     }
     if (rule == nullptr) {
-      return "unknown option " + quoted(key) + " (" + kind.name + " takes: " +
-             keys_of(address.kind) + ")";
+      return "unknown option " + quoted(key) + " (" + kind.name +
+             " takes: " + keys_of(address.kind) + ")";
     }
     if ((rule->kinds & bit(address.kind)) == 0) {
       if (rule->line_setting && kind.line_note != nullptr) {
         return std::string(rule->key) + "= does not apply to " + kind.name + ": " + kind.line_note;
       }
-      return std::string(rule->key) + "= does not apply to " + kind.name + " (it takes: " +
-             keys_of(address.kind) + ")";
+      return std::string(rule->key) + "= does not apply to " + kind.name +
+             " (it takes: " + keys_of(address.kind) + ")";
     }
     if (std::find(seen.begin(), seen.end(), rule->key) != seen.end()) {
       return std::string(rule->key) + "= is given twice";
@@ -325,8 +330,7 @@ bool ipv6_address(std::string_view text) {
         if (!ipv4_address(group)) return false;
         groups += 2;
       } else {
-        if (group.empty() || group.size() > 4 ||
-            !std::all_of(group.begin(), group.end(), is_hex)) {
+        if (group.empty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), is_hex)) {
           return false;
         }
         ++groups;
@@ -380,7 +384,8 @@ std::string parse_authority(PortAddress& address, std::string_view text, std::st
   const std::string form = std::string(scheme) + "://HOST" + (port_needed ? ":PORT" : "[:PORT]");
   if (!text.empty() && text.back() == '/') text.remove_suffix(1);
   if (text.empty()) return "no host: the form is " + form;
-  if (text.find('@') != std::string_view::npos) return "a user name has no place here: the form is " + form;
+  if (text.find('@') != std::string_view::npos)
+    return "a user name has no place here: the form is " + form;
   std::string_view rest;
   if (text.front() == '[') {
     const size_t close = text.find(']');
@@ -390,8 +395,8 @@ std::string parse_authority(PortAddress& address, std::string_view text, std::st
     rest = text.substr(close + 1);
   } else {
     const size_t colon = text.rfind(':');
-    const bool ipv6_without_brackets =
-        colon != std::string_view::npos && text.substr(0, colon).find(':') != std::string_view::npos;
+    const bool ipv6_without_brackets = colon != std::string_view::npos &&
+                                       text.substr(0, colon).find(':') != std::string_view::npos;
     const size_t host_end = ipv6_without_brackets ? text.size() : std::min(colon, text.size());
     address.host = std::string(text.substr(0, host_end));
     rest = text.substr(host_end);
@@ -403,11 +408,13 @@ std::string parse_authority(PortAddress& address, std::string_view text, std::st
     address.port = kScpiPort;
     return {};
   }
-  if (rest.front() != ':') return "unexpected " + quoted(rest) + " after the host: the form is " + form;
+  if (rest.front() != ':')
+    return "unexpected " + quoted(rest) + " after the host: the form is " + form;
   const std::optional<uint64_t> port = whole_number(rest.substr(1), 65535);
   if (!port || *port == 0) {
     if (rest.find('/') != std::string_view::npos) {
-      return "unexpected " + quoted(rest.substr(rest.find('/'))) + " after the port: the form is " + form;
+      return "unexpected " + quoted(rest.substr(rest.find('/'))) + " after the port: the form is " +
+             form;
     }
     return "the port must be a number from 1 to 65535, not " + quoted(rest.substr(1));
   }
@@ -447,8 +454,9 @@ PortAddress parse_port_address(std::string_view name) {
   const auto [base, query] = cut_query(name);
   const std::string_view scheme = scheme_of(base);
   if (!scheme.empty()) {
-    const auto entry = std::find_if(std::begin(kSchemes), std::end(kSchemes),
-                                    [&](const SchemeEntry& e) { return same_text(e.scheme, scheme); });
+    const auto entry =
+        std::find_if(std::begin(kSchemes), std::end(kSchemes),
+                     [&](const SchemeEntry& e) { return same_text(e.scheme, scheme); });
     if (entry == std::end(kSchemes)) {
       address.error = "unknown kind of port " + quoted(std::string(scheme) + "://") +
                       " (socket://, rfc2217://, scpi:// and replay: are known)";
@@ -459,7 +467,8 @@ PortAddress parse_port_address(std::string_view name) {
   } else if (starts_with_text(base, kReplayPrefix)) {
     address.kind = PortKind::kReplay;
     address.path = std::string(base.substr(kReplayPrefix.size()));
-    if (address.path.empty()) address.error = "replay: needs a capture file, such as replay:run.cap";
+    if (address.path.empty())
+      address.error = "replay: needs a capture file, such as replay:run.cap";
   } else {
     address.path = std::string(base);
     if (address.path.empty()) address.error = "no port named before the \"?\"";

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "meter/port_address.h"
 #include "platform/serial_port.h"
 #include "platform/services.h"
@@ -17,7 +17,8 @@ ReplayPlayer::ReplayPlayer(std::vector<CaptureEvent> events, double speed, int64
 
 int64_t ReplayPlayer::due_us(const CaptureEvent& event) const {
   if (speed_ <= 0) return anchor_play_us_;
-  return anchor_play_us_ + static_cast<int64_t>(static_cast<double>(event.at_us - anchor_at_us_) / speed_);
+  return anchor_play_us_ +
+         static_cast<int64_t>(static_cast<double>(event.at_us - anchor_at_us_) / speed_);
 }
 
 std::string ReplayPlayer::take_due(int64_t now_us, size_t max_bytes) {
@@ -73,7 +74,8 @@ int ReplayLink::open(const std::string& name, const platform::LineSettings&) {
     failure_ = address.error.empty() ? "not a replay: port" : address.error;
     return kBadFileNameOrNumber;
   }
-  const std::optional<std::string> text = platform::files().read_whole(address.path, kMaxReplayBytes);
+  const std::optional<std::string> text =
+      platform::files().read_whole(address.path, kMaxReplayBytes);
   if (!text) {
     failure_ = "cannot read the capture " + address.path;
     return kFileNotFound;
@@ -83,7 +85,8 @@ int ReplayLink::open(const std::string& name, const platform::LineSettings&) {
     failure_ = address.path + ": " + capture.error;
     return kBadFileNameOrNumber;
   }
-  player_ = ReplayPlayer(std::move(capture.events), address.speed, platform::clock().monotonic_us());
+  player_ =
+      ReplayPlayer(std::move(capture.events), address.speed, platform::clock().monotonic_us());
   open_ = true;
   return 0;
 }

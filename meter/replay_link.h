@@ -45,7 +45,7 @@ class ReplayPlayer {
   // The recording's time at_us plays at anchor_play_us + (at_us - anchor_at_us) / speed.
   int64_t anchor_at_us_ = 0;
   int64_t anchor_play_us_ = 0;
-  size_t written_ = 0;   // bytes the program wrote towards the recorded write now due
+  size_t written_ = 0;  // bytes the program wrote towards the recorded write now due
 };
 
 class ReplayLink final : public Link {

@@ -25,8 +25,11 @@ struct ParityCode {
   Parity parity;
   uint8_t code;
 };
-constexpr ParityCode kParityCodes[] = {{Parity::kNone, 1}, {Parity::kOdd, 2}, {Parity::kEven, 3},
-                                       {Parity::kMark, 4}, {Parity::kSpace, 5}};
+constexpr ParityCode kParityCodes[] = {{Parity::kNone, 1},
+                                       {Parity::kOdd, 2},
+                                       {Parity::kEven, 3},
+                                       {Parity::kMark, 4},
+                                       {Parity::kSpace, 5}};
 
 struct StopCode {
   StopBits stop_bits;
@@ -94,10 +97,14 @@ const FlowValues kFlowValues[] = {
 
 std::string port_request_name(uint8_t code) {
   switch (code) {
-    case kSetBaudRate: return "SET-BAUDRATE";
-    case kSetDataSize: return "SET-DATASIZE";
-    case kSetParity: return "SET-PARITY";
-    default: return "SET-STOPSIZE";
+    case kSetBaudRate:
+      return "SET-BAUDRATE";
+    case kSetDataSize:
+      return "SET-DATASIZE";
+    case kSetParity:
+      return "SET-PARITY";
+    default:
+      return "SET-STOPSIZE";
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-#include "core/base/cp437.h"
+#include "base/cp437.h"
 #include "meter/scpi_number.h"
 
 namespace dialwise::scpi {

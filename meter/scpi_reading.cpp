@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/base/cp437.h"
+#include "base/cp437.h"
 
 namespace dialwise::scpi {
 namespace {

@@ -8,9 +8,9 @@
 #include <deque>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/error_report.h"
 #include "meter/identification.h"
 #include "meter/link.h"
 #include "meter/link_capture.h"
@@ -67,8 +67,9 @@ void discard_waiting_input() {
 void SEND(const std::string& command) {
   // A byte the wire refused is reported (or trapped) and the next one still goes.
   capture_link_bytes(CaptureDirection::kToMeter, command + CRLF);
-  meter_wire().write(command + CRLF,
-                     [&](int error) { raise_error(error, "Sending " + command + " to the meter"); });
+  meter_wire().write(command + CRLF, [&](int error) {
+    raise_error(error, "Sending " + command + " to the meter");
+  });
 }
 
 bool read_waiting() {

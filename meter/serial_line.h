@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/local_time.h"
+#include "base/local_time.h"
 #include "meter/line_framing.h"
 #include "meter/meter_kind.h"
 

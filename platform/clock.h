@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/base/local_time.h"
+#include "base/local_time.h"
 
 namespace dialwise::platform {
 

@@ -32,8 +32,7 @@ class Process {
   virtual bool version_facility_loaded() = 0;
   // The version record that the file at `path` carries, at most its first
   // `max_bytes`; nothing when the file has none or cannot be read.
-  virtual std::optional<std::string> version_record(const std::string& path,
-                                                    size_t max_bytes) = 0;
+  virtual std::optional<std::string> version_record(const std::string& path, size_t max_bytes) = 0;
   // True once the user asked from outside for the program to end (Ctrl+C, or the
   // system asking it to terminate or hang up). The program ends through its normal
   // end when it next looks, so the port, the listener and the logs are closed.

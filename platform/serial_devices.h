@@ -10,9 +10,9 @@
 namespace dialwise::platform {
 
 enum class DeviceAccess {
-  kMayOpen,   // the user has read and write access
-  kDenied,    // it is there, but the user may not open it
-  kMissing,   // there is no such device
+  kMayOpen,  // the user has read and write access
+  kDenied,   // it is there, but the user may not open it
+  kMissing,  // there is no such device
 };
 
 // How the system names its serial ports, which decides what the help text and an

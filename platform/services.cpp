@@ -28,12 +28,12 @@ Sockets& sockets() { return installed(g_services.sockets, "sockets"); }
 Files& files() { return installed(g_services.files, "files"); }
 Process& process() { return installed(g_services.process, "process"); }
 Clock& clock() { return installed(g_services.clock, "clock"); }
-SerialDevices& serial_devices() {
-  return installed(g_services.serial_devices, "serial devices");
+SerialDevices& serial_devices() { return installed(g_services.serial_devices, "serial devices"); }
+
+bool end_requested() {
+  return g_services.process != nullptr && g_services.process->end_requested();
 }
 
 Network& network() { return installed(g_services.network, "network"); }
-
-bool end_requested() { return g_services.process != nullptr && g_services.process->end_requested(); }
 
 }  // namespace dialwise::platform

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/base/cp437.h"
+#include "base/cp437.h"
 
 namespace dialwise {
 namespace {
@@ -19,14 +19,16 @@ struct Prefix {
 
 constexpr char kMicro[] = {kMicroByte, '\0'};
 constexpr Prefix kPrefixes[] = {
-    {-12, "p"}, {-9, "n"}, {-6, kMicro}, {-3, "m"}, {0, ""}, {3, "k"}, {6, "M"}, {9, "G"}, {12, "T"},
+    {-12, "p"}, {-9, "n"}, {-6, kMicro}, {-3, "m"}, {0, ""},
+    {3, "k"},   {6, "M"},  {9, "G"},     {12, "T"},
 };
 constexpr int kSignificant = 5;
 
 // Exact powers of ten (every one up to 1e22 is a double without rounding): scaling by
 // them rounds once, where pow() of a negative exponent may be off by a bit on some
 // systems and turn 100 into 99.999999999999.
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3,  1e4,  1e5, 1e6,
+                                   1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 
 double scaled_by(double value, int power) {
   return power < 0 ? value * kPowersOfTen[-power] : value / kPowersOfTen[power];
@@ -51,7 +53,8 @@ std::string engineering_text(double value, const std::string& unit) {
   int power = 0;
   if (size > 0) {
     power = static_cast<int>(std::floor(std::log10(size) / 3.0)) * 3;
-    power = std::max(kPrefixes[0].power, std::min(power, kPrefixes[std::size(kPrefixes) - 1].power));
+    power =
+        std::max(kPrefixes[0].power, std::min(power, kPrefixes[std::size(kPrefixes) - 1].power));
   }
   // Written by to_chars: the same digits under any locale.
   char digits[64];
@@ -60,7 +63,8 @@ std::string engineering_text(double value, const std::string& unit) {
     const double scaled = scaled_by(value, power);
     const double scaled_size = std::fabs(scaled);
     const int decimals = std::max(0, kSignificant - digits_before_point(scaled_size));
-    end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, decimals).ptr;
+    end = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, decimals)
+              .ptr;
     // 999.996 rounds to 1000.0: one prefix up, once.
     const double shown = std::round(scaled_size * kPowersOfTen[decimals]) / kPowersOfTen[decimals];
     if (shown < 1000 || power >= kPrefixes[std::size(kPrefixes) - 1].power) break;

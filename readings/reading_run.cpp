@@ -3,7 +3,7 @@
 // and the page have it) but adds nothing to the statistics or the trend.
 #include "readings/reading_run.h"
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 
 namespace dialwise {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 #include "readings/statistics.h"
 #include "readings/trend_history.h"
 

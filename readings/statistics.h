@@ -13,9 +13,9 @@ class RunStatistics {
   void add_overload() { ++overloads_; }
   void clear() { *this = RunStatistics(); }
 
-  int64_t count() const { return count_; }       // values, overloads not included
+  int64_t count() const { return count_; }  // values, overloads not included
   int64_t overloads() const { return overloads_; }
-  double minimum() const { return minimum_; }    // meaningful when count() > 0
+  double minimum() const { return minimum_; }  // meaningful when count() > 0
   double maximum() const { return maximum_; }
   double mean() const { return mean_; }
   // The sample standard deviation (n - 1 in the divisor); 0 for fewer than two values.

@@ -2,15 +2,15 @@
 // status follows from the body alone: content gives 200, an empty body 404.
 #include "web/http_response.h"
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 
 namespace dialwise {
 
 std::string HTTPRESPONSE(std::string body, std::string kind) {
   if (kind == "redirect") {
     // A small page that sends the browser on to the target after two seconds.
-    body = "<html><head><meta http-equiv='refresh' content='2;URL=\"" + body +
-           "\"' /></head></html>";
+    body =
+        "<html><head><meta http-equiv='refresh' content='2;URL=\"" + body + "\"' /></head></html>";
     kind = "text/html";
   } else if (kind.empty()) {
     kind = "text/plain";

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "core/base/cp437.h"
-#include "core/base/product.h"
-#include "core/base/time_text.h"
-#include "core/identity/identity.h"
+#include "base/cp437.h"
+#include "base/product.h"
+#include "base/time_text.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
 
@@ -27,12 +27,24 @@ std::string escape_html(const std::string& text) {
   escaped.reserve(text.size());
   for (const char byte : text) {
     switch (byte) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += byte; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += byte;
+        break;
     }
   }
   return escaped;
@@ -66,8 +78,9 @@ std::string build_reading_page(const Reading& reading, const PageFrame& in) {
   page += "<meta name='viewport' content='width=device-width, initial-scale=1'>";
   page += "<meta name='mobile-web-app-capable' content='yes'>";
   page += "<style>";
-  page += "body {background: #000; color:#0f0; font-family:'Arial','Verdana',sans-serif; "
-          "font-size:4vh; margin:0; padding:0; text-align: center;}";
+  page +=
+      "body {background: #000; color:#0f0; font-family:'Arial','Verdana',sans-serif; "
+      "font-size:4vh; margin:0; padding:0; text-align: center;}";
   page += "@font-face {font-family: 'myseg7'; src: url('";
   page += in.site_base_address;
   page += "Dialwise/Dialwise2.ttf";

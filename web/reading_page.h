@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 
 namespace dialwise {
 

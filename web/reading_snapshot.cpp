@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/base/app_state.h"
-#include "core/base/cp437.h"
-#include "core/base/time_text.h"
+#include "base/app_state.h"
+#include "base/cp437.h"
+#include "base/time_text.h"
 #include "readings/reading_run.h"
 
 namespace dialwise {
@@ -20,8 +20,9 @@ std::string number(double value) {
   char text[400];
   const double size = std::fabs(value);
   const bool plain = size == 0 || (size >= 1e-12 && size < 1e15);
-  const auto result = std::to_chars(text, text + sizeof text, value,
-                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
+  const auto result =
+      std::to_chars(text, text + sizeof text, value,
+                    plain ? std::chars_format::fixed : std::chars_format::scientific);
   return std::string(text, result.ptr);
 }
 
@@ -74,7 +75,10 @@ struct Quantity {
 };
 constexpr char kOhm[] = {kOhmByte, '\0'};
 constexpr Quantity kQuantities[] = {
-    {"V", "voltage"}, {"A", "current"}, {"Hz", "frequency"}, {kOhm, "resistance"},
+    {"V", "voltage"},
+    {"A", "current"},
+    {"Hz", "frequency"},
+    {kOhm, "resistance"},
 };
 
 std::string_view quantity_of(const std::string& unit) {
@@ -185,13 +189,15 @@ std::string metrics_text(const ReadingSnapshot& s) {
   if (s.time) {
     const int64_t ms = s.time->unix_ms;
     const std::string fraction = std::to_string(1000 + (ms % 1000 + 1000) % 1000).substr(1);
-    out += "dialwise_last_reading_timestamp_seconds " + std::to_string(ms / 1000) + "." + fraction + "\n";
+    out += "dialwise_last_reading_timestamp_seconds " + std::to_string(ms / 1000) + "." + fraction +
+           "\n";
   }
   family(out, "dialwise_stale", "gauge",
          "1 when no reading came for 3 seconds or the meter's port hung up, else 0.");
   out += std::string("dialwise_stale ") + (s.stale ? "1" : "0") + "\n";
   family(out, "dialwise_meter_info", "gauge", "The meter's identification and port.");
-  out += "dialwise_meter_info{ident=" + label_value(s.ident) + ",port=" + label_value(s.port) + "} 1\n";
+  out += "dialwise_meter_info{ident=" + label_value(s.ident) + ",port=" + label_value(s.port) +
+         "} 1\n";
   return out;
 }
 
@@ -211,8 +217,8 @@ ReadingSnapshot current_snapshot(int64_t now_ms) {
   s.secondary = display(last.secondary);
   s.stale = run.stale(now_ms);
   const RunStatistics& st = run.statistics();
-  s.statistics = {run.unit(), run.mode(), st.count(), st.overloads(), st.minimum(),
-                  st.maximum(), st.mean(), st.standard_deviation()};
+  s.statistics = {run.unit(),   run.mode(),   st.count(), st.overloads(),
+                  st.minimum(), st.maximum(), st.mean(),  st.standard_deviation()};
   return s;
 }
 

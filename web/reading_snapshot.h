@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/local_time.h"
+#include "base/local_time.h"
 
 namespace dialwise {
 
@@ -30,9 +30,9 @@ struct StatisticsSnapshot {
 };
 
 struct ReadingSnapshot {
-  uint64_t sequence = 0;             // readings since start; 0 before the first
-  std::optional<WallTime> time;      // of the last reading
-  std::string ident;                 // the meter's identification, without its leading space
+  uint64_t sequence = 0;         // readings since start; 0 before the first
+  std::optional<WallTime> time;  // of the last reading
+  std::string ident;             // the meter's identification, without its leading space
   std::string port;
   std::optional<DisplaySnapshot> primary;
   std::optional<DisplaySnapshot> secondary;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "platform/services.h"
 #include "web/http_response.h"
 #include "web/live_page.h"
@@ -34,13 +34,13 @@ struct Connection {
   std::string request;
   bool client_done = false;  // the client closed its side (or the connection failed)
   bool answered = false;
-  std::string answer;        // what is still to go out
+  std::string answer;  // what is still to go out
   int64_t answered_ms = 0;
 };
 
 std::vector<Connection> g_connections;  // oldest first
 std::optional<std::string> g_digit_font;
-bool g_more_waiting = false;    // the last pass stopped at its limit of answers
+bool g_more_waiting = false;      // the last pass stopped at its limit of answers
 int64_t g_listener_tried_ms = 0;  // when the last failed open of the listener was
 const StateReset g_reset([] {
   g_connections.clear();
@@ -200,7 +200,8 @@ void add_web_waits(platform::WaitSet& set, int64_t now_ms) {
   for (const Connection& c : g_connections) {
     if (!c.answered) {
       // Its request's bytes, or its 100 ms.
-      if (!c.client_done && c.request.size() < kRequestKept) net.add_waits(c.handle, true, false, set);
+      if (!c.client_done && c.request.size() < kRequestKept)
+        net.add_waits(c.handle, true, false, set);
       set.due_at(c.accepted_ms + kRequestWaitMs);
     } else {
       // Room for the rest of its answer, or the end of its time.

@@ -1,6 +1,6 @@
 // The real clock: localtime_r, CLOCK_MONOTONIC and nanosleep (cut short only by a
 // signal that ends the program).
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <cerrno>
 #include <ctime>
@@ -10,14 +10,14 @@
 namespace dialwise::platform::posix {
 namespace {
 
-class SystemClock final : public Clock {
+class PosixClock final : public Clock {
  public:
   LocalTime local_time() override {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     localtime_r(&now, &parts);
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour, parts.tm_min, parts.tm_sec};
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
   }
 
   WallTime wall_time() override {
@@ -54,7 +54,7 @@ class SystemClock final : public Clock {
 }  // namespace
 
 Clock& posix_clock() {
-  static SystemClock clock;
+  static PosixClock clock;
   return clock;
 }
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -36,18 +36,18 @@ bool ending_signal_received() { return g_ending_signal != 0; }
 
 int ending_signal_descriptor() { return g_wake_pipe[0]; }
 
-void install_ending_signals() {
+void install_end_handler() {
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;  // waits then end by their time limits
   }
-  struct sigaction ending{};
+  struct sigaction ending {};
   ending.sa_handler = record_ending_signal;
   sigemptyset(&ending.sa_mask);
   // No SA_RESTART: a blocking call the signal interrupts returns, and the program
   // looks at the record at once instead of after the call's whole wait.
   ending.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &ending, nullptr);
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);

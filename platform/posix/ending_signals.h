@@ -9,7 +9,7 @@ namespace dialwise::platform::posix {
 bool ending_signal_received();
 
 // A descriptor that becomes readable when an ending signal arrives (and stays so), for
-// the main loop's poll(); -1 before install_ending_signals.
+// the main loop's poll(); -1 before install_end_handler.
 int ending_signal_descriptor();
 
 }  // namespace dialwise::platform::posix

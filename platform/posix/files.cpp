@@ -1,21 +1,21 @@
 // The real files: open(2) and write(2), no stdio buffering, so every piece is in the
 // file the moment the call returns. A log is always a new file (O_EXCL): a name that
 // exists, even a link, is never emptied. errno is turned into the program's error numbers.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/base/errors.h"
-#include "platform/posix/errno_numbers.h"
+#include "base/errors.h"
+#include "platform/posix/error_numbers.h"
 #include "platform/posix/handles.h"
 
 namespace dialwise::platform::posix {
 namespace {
 
-class RealFiles final : public Files {
+class PosixFiles final : public Files {
  public:
   int create(const std::string& name, int& handle) override {
     int fd;
@@ -82,7 +82,7 @@ class RealFiles final : public Files {
 }  // namespace
 
 Files& posix_files() {
-  static RealFiles files;
+  static PosixFiles files;
   return files;
 }
 

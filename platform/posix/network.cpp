@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "platform/posix/handles.h"
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -28,12 +28,9 @@ struct ErrorName {
   const char* text;
 };
 constexpr ErrorName kConnectErrors[] = {
-    {ECONNREFUSED, "connection refused"},
-    {ETIMEDOUT, "no answer (timed out)"},
-    {EHOSTUNREACH, "host unreachable"},
-    {ENETUNREACH, "network unreachable"},
-    {ECONNRESET, "connection reset"},
-    {EADDRNOTAVAIL, "address not available"},
+    {ECONNREFUSED, "connection refused"}, {ETIMEDOUT, "no answer (timed out)"},
+    {EHOSTUNREACH, "host unreachable"},   {ENETUNREACH, "network unreachable"},
+    {ECONNRESET, "connection reset"},     {EADDRNOTAVAIL, "address not available"},
 };
 constexpr ErrorName kLookupErrors[] = {
     {EAI_NONAME, "no such host"},
@@ -56,7 +53,8 @@ std::string connect_error(int number) {
 
 std::string address_text(const sockaddr* address) {
   char host[NI_MAXHOST] = "";
-  if (::getnameinfo(address, address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
+  if (::getnameinfo(address,
+                    address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
                     host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) {
     return "?";
   }
@@ -85,9 +83,9 @@ void run_lookup(const std::shared_ptr<LookupJob>& job, const std::string& host, 
                                                      status, ::gai_strerror(status));
   } else {
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-      result.addresses.push_back({std::string(reinterpret_cast<const char*>(entry->ai_addr),
-                                              entry->ai_addrlen),
-                                  address_text(entry->ai_addr)});
+      result.addresses.push_back(
+          {std::string(reinterpret_cast<const char*>(entry->ai_addr), entry->ai_addrlen),
+           address_text(entry->ai_addr)});
     }
     ::freeaddrinfo(found);
     if (result.addresses.empty()) result.error = "the host has no address";

@@ -1,6 +1,6 @@
 // The real process: arguments recorded by main(), /proc/self/exe, chdir, stat, getenv,
 // and whether an ending signal came.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,15 +9,15 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/base/errors.h"
-#include "core/base/product.h"
-#include "platform/posix/elf_section.h"
+#include "base/errors.h"
+#include "base/product.h"
+#include "platform/posix/version_reader.h"
 #include "platform/posix/ending_signals.h"
 
 namespace dialwise::platform::posix {
 namespace {
 
-class RealProcess final : public Process {
+class PosixProcess final : public Process {
  public:
   std::string command_line() override { return command_line_; }
 
@@ -38,7 +38,7 @@ class RealProcess final : public Process {
   }
 
   bool is_regular_file(const std::string& path) override {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
 
@@ -78,7 +78,7 @@ class RealProcess final : public Process {
   std::string start_directory_ = ".";
 };
 
-RealProcess g_process;
+PosixProcess g_process;
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -60,9 +60,9 @@ std::string first_line(const fs::path& file) {
   return line;
 }
 
-class SysfsSerialDevices final : public SerialDevices {
+class PosixSerialDevices final : public SerialDevices {
  public:
-  explicit SysfsSerialDevices(const std::string& root) {
+  explicit PosixSerialDevices(const std::string& root) {
     std::error_code ignored;
     root_ = fs::absolute(root.empty() ? fs::path("/") : fs::path(root), ignored).lexically_normal();
   }
@@ -95,8 +95,8 @@ class SysfsSerialDevices final : public SerialDevices {
     if (access(path.c_str(), R_OK | W_OK) == 0) {
       device.access = DeviceAccess::kMayOpen;
     } else {
-      device.access = errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing
-                                                          : DeviceAccess::kDenied;
+      device.access =
+          errno == ENOENT || errno == ENOTDIR ? DeviceAccess::kMissing : DeviceAccess::kDenied;
     }
     device.stable_name = stable_name(path);
     add_usb_details(path, device);
@@ -124,7 +124,8 @@ class SysfsSerialDevices final : public SerialDevices {
       std::error_code link_error;
       const fs::path target = fs::read_symlink(entry.path(), link_error);
       if (link_error) continue;
-      const fs::path points_at = (target.is_absolute() ? target : by_id / target).lexically_normal();
+      const fs::path points_at =
+          (target.is_absolute() ? target : by_id / target).lexically_normal();
       if (points_at == fs::path(path).lexically_normal()) {
         names.push_back((by_id / entry.path().filename()).string());
       }
@@ -159,7 +160,7 @@ class SysfsSerialDevices final : public SerialDevices {
 }  // namespace
 
 std::unique_ptr<SerialDevices> serial_devices_below(const std::string& root) {
-  return std::make_unique<SysfsSerialDevices>(root);
+  return std::make_unique<PosixSerialDevices>(root);
 }
 
 SerialDevices& posix_serial_devices() {

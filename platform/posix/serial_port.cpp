@@ -2,7 +2,7 @@
 // exclusive raw open with the meter kind's line settings, reads of whatever waits in
 // one read(2), single-byte writes (a write waits at most one second for the driver),
 // the descriptor for the main loop's poll(), and close.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 #include <ctime>
 #include <optional>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/port_names.h"
 #include "platform/posix/ending_signals.h"
-#include "platform/posix/errno_numbers.h"
+#include "platform/posix/error_numbers.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -43,10 +43,12 @@ struct Speed {
 
 // The speeds a terminal takes by name.
 constexpr Speed kSpeeds[] = {
+    // clang-format off
     {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
     {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
     {921600, B921600},
+    // clang-format on
 };
 
 std::optional<speed_t> speed_code(int baud) {
@@ -58,11 +60,16 @@ std::optional<speed_t> speed_code(int baud) {
 
 std::optional<tcflag_t> size_flag(int data_bits) {
   switch (data_bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    case 8:
+      return CS8;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -72,40 +79,40 @@ bool make_meter_settings(termios& t, const LineSettings& line) {
   const std::optional<speed_t> speed = speed_code(line.baud);
   const std::optional<tcflag_t> size = size_flag(line.data_bits);
   if (!speed || !size || (line.stop_bits != 1 && line.stop_bits != 2)) return false;
-  cfsetispeed(&t, *speed);                 // the meter's speed, both directions
+  cfsetispeed(&t, *speed);  // the meter's speed, both directions
   cfsetospeed(&t, *speed);
-  t.c_cflag &= ~CSIZE;                     // its data bits
+  t.c_cflag &= ~CSIZE;  // its data bits
   t.c_cflag |= *size;
-  t.c_cflag &= ~(PARENB | PARODD);         // its parity bit, if any
+  t.c_cflag &= ~(PARENB | PARODD);  // its parity bit, if any
   if (line.parity != Parity::none) t.c_cflag |= PARENB;
   if (line.parity == Parity::odd) t.c_cflag |= PARODD;
-  t.c_cflag &= ~CSTOPB;                    // one stop bit, or two
+  t.c_cflag &= ~CSTOPB;  // one stop bit, or two
   if (line.stop_bits == 2) t.c_cflag |= CSTOPB;
-  t.c_cflag |= CLOCAL;                     // modem status lines do not gate the port
-  t.c_cflag |= CREAD;                      // the receiver is on
-  t.c_iflag &= ~INPCK;                     // a parity error is not ours to judge: bytes pass
-  t.c_iflag &= ~ISTRIP;                    // keep the eighth bit: bytes 128..255 pass
-  t.c_iflag &= ~(INLCR | IGNCR | ICRNL);   // CR and LF arrive as sent: CR ends a line
-  t.c_iflag &= ~PARMRK;                    // no 255 0 marks; a received 255 is not doubled
-  t.c_iflag &= ~BRKINT;                    // a line break does not flush the queues
+  t.c_cflag |= CLOCAL;                    // modem status lines do not gate the port
+  t.c_cflag |= CREAD;                     // the receiver is on
+  t.c_iflag &= ~INPCK;                    // a parity error is not ours to judge: bytes pass
+  t.c_iflag &= ~ISTRIP;                   // keep the eighth bit: bytes 128..255 pass
+  t.c_iflag &= ~(INLCR | IGNCR | ICRNL);  // CR and LF arrive as sent: CR ends a line
+  t.c_iflag &= ~PARMRK;                   // no 255 0 marks; a received 255 is not doubled
+  t.c_iflag &= ~BRKINT;                   // a line break does not flush the queues
 #ifdef IUCLC
-  t.c_iflag &= ~IUCLC;                     // no case folding of the identification
+  t.c_iflag &= ~IUCLC;  // no case folding of the identification
 #endif
-  t.c_iflag &= ~IUTF8;                     // bytes are bytes, not UTF-8 characters
+  t.c_iflag &= ~IUTF8;  // bytes are bytes, not UTF-8 characters
   // Only the flow control the meter uses: a Linux terminal starts with IXON on, which
   // would eat the bytes 17 and 19 a meter without it may send, and let a stray 19
   // stop our output until a 17 comes.
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (line.flow == FlowControl::xon_xoff) t.c_iflag |= IXON | IXOFF;
-  t.c_cflag &= ~CRTSCTS;                   // RTS/CTS only for a meter whose cable carries them
+  t.c_cflag &= ~CRTSCTS;  // RTS/CTS only for a meter whose cable carries them
   if (line.flow == FlowControl::rts_cts) t.c_cflag |= CRTSCTS;
-  t.c_oflag &= ~OPOST;                     // commands go out byte for byte (our own CR LF)
-  t.c_lflag &= ~ICANON;                    // bytes are readable at once, not per line
+  t.c_oflag &= ~OPOST;                            // commands go out byte for byte (our own CR LF)
+  t.c_lflag &= ~ICANON;                           // bytes are readable at once, not per line
   t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL);  // the meter's text is not sent back
-  t.c_lflag &= ~ISIG;                      // control bytes are data, not signals
-  t.c_lflag &= ~IEXTEN;                    // no literal-next or other extended input
-  t.c_cc[VMIN] = 0;                        // a read returns whatever is there ...
-  t.c_cc[VTIME] = 0;                       // ... at once, possibly nothing
+  t.c_lflag &= ~ISIG;                             // control bytes are data, not signals
+  t.c_lflag &= ~IEXTEN;                           // no literal-next or other extended input
+  t.c_cc[VMIN] = 0;                               // a read returns whatever is there ...
+  t.c_cc[VTIME] = 0;                              // ... at once, possibly nothing
   // A write that the driver still holds back (a wedged adapter) is bounded by the
   // write time-out.
   return true;
@@ -138,9 +145,9 @@ void hold_control_lines(int fd, const LineSettings& line) {
 // pseudo-terminal whose other end closed), so nothing more will come.
 bool device_gone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
-class TerminalSerialPort final : public SerialPort {
+class PosixSerialPort final : public SerialPort {
  public:
-  ~TerminalSerialPort() override { close(); }
+  ~PosixSerialPort() override { close(); }
 
   int open(const std::string& name, const LineSettings& line) override {
     close();
@@ -253,7 +260,7 @@ class TerminalSerialPort final : public SerialPort {
 }  // namespace
 
 SerialPort& posix_serial_port() {
-  static TerminalSerialPort port;
+  static PosixSerialPort port;
   return port;
 }
 

@@ -1,7 +1,7 @@
 // The real sockets: IPv4 TCP through the BSD socket calls. Every socket is
 // non-blocking, so nothing here ever waits. A handle is the descriptor plus one, which
 // keeps 0 free to mean "none" and must fit in 16 bits.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@ int socket_handle(int fd) {
   return handle;
 }
 
-class RealSockets final : public Sockets {
+class PosixSockets final : public Sockets {
  public:
   int open_listener(int port) override {
     if (port < 1 || port > 65535) return 0;
@@ -160,7 +160,7 @@ class RealSockets final : public Sockets {
 }  // namespace
 
 Sockets& posix_sockets() {
-  static RealSockets sockets;
+  static PosixSockets sockets;
   return sockets;
 }
 

@@ -3,7 +3,7 @@
 // loop by) and Sleep. The system's
 // timer runs at a millisecond while the program lives (timeBeginPeriod), so a sleep
 // of the loop's pace ends when it should rather than on the next 15.6 ms tick.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 #include <timeapi.h>
@@ -11,15 +11,15 @@
 namespace dialwise::platform::win32 {
 namespace {
 
-class SystemClock final : public Clock {
+class WindowsClock final : public Clock {
  public:
-  SystemClock() {
+  WindowsClock() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);  // never fails on Windows XP and later
     frequency_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1000;
     timeBeginPeriod(1);
   }
-  ~SystemClock() override { timeEndPeriod(1); }
+  ~WindowsClock() override { timeEndPeriod(1); }
 
   LocalTime local_time() override {
     SYSTEMTIME now{};
@@ -72,7 +72,7 @@ class SystemClock final : public Clock {
 }  // namespace
 
 Clock& win32_clock() {
-  static SystemClock clock;
+  static WindowsClock clock;
   return clock;
 }
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -27,6 +27,7 @@ constexpr int k76 = kPathNotFound;
 
 constexpr Row kRows[] = {
     //  GetLastError             open port  port I/O  create file  write file
+    // clang-format off
     {ERROR_FILE_NOT_FOUND,       k53, k68, k53, k75},
     {ERROR_PATH_NOT_FOUND,       k53, k68, k76, k75},
     {ERROR_ACCESS_DENIED,        k70, k70, k70, k70},
@@ -37,15 +38,20 @@ constexpr Row kRows[] = {
     {ERROR_INVALID_DRIVE,        k68, k68, k68, k75},
     {ERROR_DISK_FULL,            k68, k68, k53, k75},
     {ERROR_HANDLE_DISK_FULL,     k68, k68, k53, k75},
+    // clang-format on
 };
 constexpr Row kOther = {0, k68, k68, k53, k75};
 
 int column(const Row& row, Operation operation) {
   switch (operation) {
-    case Operation::kOpenPort: return row.open_port;
-    case Operation::kPortIo: return row.port_io;
-    case Operation::kCreateFile: return row.create_file;
-    case Operation::kWriteFile: return row.write_file;
+    case Operation::kOpenPort:
+      return row.open_port;
+    case Operation::kPortIo:
+      return row.port_io;
+    case Operation::kCreateFile:
+      return row.create_file;
+    case Operation::kWriteFile:
+      return row.write_file;
   }
   return k68;
 }

@@ -3,15 +3,15 @@
 // and WriteFile with no buffering of ours, so every piece is in the file the moment
 // the call returns. GetLastError's codes become the program's error numbers. Whole
 // files are read for the web page.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/win32/error_numbers.h"
-#include "platform/win32/handle_table.h"
+#include "platform/win32/handles.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -27,7 +27,8 @@ class WindowsFiles final : public Files {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kNameTaken;
       // A directory of that name refuses access: it is taken all the same.
-      if (error == ERROR_ACCESS_DENIED && GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (error == ERROR_ACCESS_DENIED &&
+          GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return kNameTaken;
       }
       return error_number(Operation::kCreateFile, error);

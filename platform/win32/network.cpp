@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/win32/handle_table.h"
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -85,7 +85,7 @@ void run_lookup(const std::shared_ptr<LookupJob>& job, const std::string& host, 
   job->result = std::move(result);
 }
 
-class WinsockNetwork final : public Network {
+class WindowsNetwork final : public Network {
  public:
   int begin_lookup(const std::string& host, uint16_t port) override {
     auto job = std::make_shared<LookupJob>();
@@ -240,7 +240,7 @@ class WinsockNetwork final : public Network {
 }  // namespace
 
 Network& win32_network() {
-  static WinsockNetwork network;
+  static WindowsNetwork network;
   return network;
 }
 

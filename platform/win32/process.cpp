@@ -2,7 +2,7 @@
 // that was current at start, SetCurrentDirectoryA, GetFileAttributesA,
 // GetEnvironmentVariableA, the version record through version.dll, and whether the
 // program has somewhere to write its standard output.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
@@ -10,8 +10,8 @@
 #include <atomic>
 #include <vector>
 
-#include "core/base/errors.h"
-#include "platform/win32/version_library.h"
+#include "base/errors.h"
+#include "platform/win32/version_reader.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -112,9 +112,9 @@ WindowsProcess g_process;
 
 Process& win32_process() { return g_process; }
 
-void record_start_directory() { g_process.record_start_directory(); }
+void record_arguments(int, char**) { g_process.record_start_directory(); }
 
-void install_console_end_handler() {
+void install_end_handler() {
   g_main_thread = GetCurrentThreadId();
   SetConsoleCtrlHandler(record_console_end, TRUE);
 }

@@ -2,7 +2,7 @@
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (every port a driver has made, on-board or USB),
 // in the order of their numbers; a port exists when QueryDosDeviceA knows its name.
 // No port is opened, so a port another program holds still reads as one to open.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
@@ -34,8 +34,7 @@ std::vector<std::string> registered_ports() {
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;
     value[value_length] = '\0';
     const std::string port(value);  // the data may end in its terminator or not
-    if (com_port_number(port) &&
-        std::find(ports.begin(), ports.end(), port) == ports.end()) {
+    if (com_port_number(port) && std::find(ports.begin(), ports.end(), port) == ports.end()) {
       ports.push_back(port);
     }
   }

@@ -3,11 +3,11 @@
 // waits, single-byte WriteFile (a write gives up after one second), and CloseHandle.
 // The main loop has no handle to wait on for the port's bytes here: it looks again
 // after a short time.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <windows.h>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/port_names.h"
 #include "platform/win32/error_numbers.h"
 
@@ -25,11 +25,12 @@ bool make_meter_settings(DCB& dcb, const LineSettings& line) {
   }
   dcb.BaudRate = static_cast<DWORD>(line.baud);
   dcb.ByteSize = static_cast<BYTE>(line.data_bits);
-  dcb.Parity = line.parity == Parity::odd ? ODDPARITY : line.parity == Parity::even ? EVENPARITY
-                                                                                    : NOPARITY;
-  dcb.fParity = FALSE;                // a parity error is not ours to judge: bytes pass
+  dcb.Parity = line.parity == Parity::odd    ? ODDPARITY
+               : line.parity == Parity::even ? EVENPARITY
+                                             : NOPARITY;
+  dcb.fParity = FALSE;  // a parity error is not ours to judge: bytes pass
   dcb.StopBits = line.stop_bits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-  dcb.fBinary = TRUE;                 // every byte passes; no end-of-file byte
+  dcb.fBinary = TRUE;  // every byte passes; no end-of-file byte
   dcb.EofChar = 26;
   // Only the flow control the meter uses: XON/XOFF on a meter without it would
   // swallow the bytes 17 and 19 and let a stray 19 stop our output.
@@ -40,20 +41,21 @@ bool make_meter_settings(DCB& dcb, const LineSettings& line) {
   dcb.fDsrSensitivity = FALSE;
   // The lines held as the meter wants them, never used as handshake but for RTS/CTS.
   dcb.fDtrControl = line.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-  dcb.fRtsControl = hardware ? RTS_CONTROL_HANDSHAKE
-                             : line.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  dcb.fRtsControl = hardware   ? RTS_CONTROL_HANDSHAKE
+                    : line.rts ? RTS_CONTROL_ENABLE
+                               : RTS_CONTROL_DISABLE;
   dcb.fOutX = software ? TRUE : FALSE;
   dcb.fInX = software ? TRUE : FALSE;
   dcb.fTXContinueOnXoff = TRUE;
-  dcb.fErrorChar = FALSE;             // bytes with a parity error arrive as they came
-  dcb.fNull = FALSE;                  // null bytes are kept
-  dcb.fAbortOnError = FALSE;          // an error does not stop reads and writes
+  dcb.fErrorChar = FALSE;     // bytes with a parity error arrive as they came
+  dcb.fNull = FALSE;          // null bytes are kept
+  dcb.fAbortOnError = FALSE;  // an error does not stop reads and writes
   return true;
 }
 
-class CommSerialPort final : public SerialPort {
+class WindowsSerialPort final : public SerialPort {
  public:
-  ~CommSerialPort() override { close(); }
+  ~WindowsSerialPort() override { close(); }
 
   int open(const std::string& name, const LineSettings& line) override {
     close();
@@ -140,7 +142,7 @@ class CommSerialPort final : public SerialPort {
 }  // namespace
 
 SerialPort& win32_serial_port() {
-  static CommSerialPort port;
+  static WindowsSerialPort port;
   return port;
 }
 

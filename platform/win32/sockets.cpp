@@ -1,14 +1,14 @@
 // The real sockets on Windows: IPv4 TCP through Winsock 2, every socket switched to
 // non-blocking with ioctlsocket(FIONBIO), so nothing here ever waits. A SOCKET is a
 // pointer-sized number; the program's handle is a small number from a table.
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 #include <winsock2.h>
 
 #include <algorithm>
 #include <map>
 
-#include "platform/win32/handle_table.h"
+#include "platform/win32/handles.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -18,7 +18,7 @@ bool set_non_blocking(SOCKET s) {
   return ioctlsocket(s, FIONBIO, &non_blocking) == 0;
 }
 
-class WinsockSockets final : public Sockets {
+class WindowsSockets final : public Sockets {
  public:
   int open_listener(int port) override {
     if (port < 1 || port > 65535) return 0;
@@ -161,7 +161,7 @@ class WinsockSockets final : public Sockets {
 }  // namespace
 
 Sockets& win32_sockets() {
-  static WinsockSockets sockets;
+  static WindowsSockets sockets;
   return sockets;
 }
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "platform/services.h"
-#include "screen/facility/palette.h"
-#include "screen/facility/screen.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
 #include "readings/reading_run.h"
-#include "screen/presentation/bench_drawing.h"
-#include "screen/presentation/bench_layout.h"
-#include "screen/presentation/bench_view.h"
+#include "screen/presentation/extras_drawing.h"
+#include "screen/presentation/extras_layout.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout_math.h"
 #include "screen/presentation/reading_display.h"
 
@@ -88,12 +88,12 @@ void RESIZE() {
 
   s.color(kGreen, kBlack);
   s.clear();
-  bench_view().band_on_surface.reset();
+  extras_view().band_on_surface.reset();
 
   // The extras that are on take the bottom of the window; the digits are laid out
   // by the same rules in what is left (all of it when they are off).
-  BenchView& view = bench_view();
-  view.bands = bench_bands(width, height, view.statistics, view.trend);
+  ExtrasView& view = extras_view();
+  view.bands = extras_bands(width, height, view.statistics, view.trend);
   reading_run().set_trend_columns(view.bands.plot_right - view.bands.plot_left);
   const int digits_height = view.bands.digits_height;
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "core/base/rounding.h"
+#include "base/rounding.h"
 
 namespace dialwise {
 namespace {

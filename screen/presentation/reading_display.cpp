@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
-#include "screen/logs/reading_logs.h"
-#include "screen/facility/screen.h"
-#include "screen/presentation/bench_drawing.h"
-#include "screen/presentation/bench_view.h"
+#include "logs/reading_logs.h"
+#include "screen/toolkit/screen.h"
+#include "screen/presentation/extras_drawing.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/presentation/table_mode.h"
 
 namespace dialwise {
@@ -65,13 +65,13 @@ void draw_reading(const Reading& r, int64_t now_ms) {
   // A trend band that would be drawn as it is stays: only what is above it is new.
   const bool band_kept = trend_band_kept(now_ms);
   if (band_kept) {
-    screen().clear_area(0, 0, screen().width(), bench_view().bands.band_top);
+    screen().clear_area(0, 0, screen().width(), extras_view().bands.band_top);
   } else {
     screen().clear();
   }
   draw_display(primary_place(), r.primary);
   draw_display(secondary_place(), r.secondary);
-  draw_bench_extras(now_ms, band_kept);
+  draw_extras(now_ms, band_kept);
   screen().present();
 }
 
@@ -82,11 +82,11 @@ void SCREENUPDATE(int16_t flag) {
   if (APP.ROWS != 0) {
     screen().title(window_title(current));
     table_row(current);
-  } else if (!(bench_view().held && flag != 0)) {
+  } else if (!(extras_view().held && flag != 0)) {
     // Held, a new reading changes nothing on the window: only the logs take it.
     const int64_t now_ms = platform::clock().monotonic_ms();
     const Reading& shown = shown_reading();
-    screen().title(window_title(shown) + bench_title_suffix(now_ms));
+    screen().title(window_title(shown) + extras_title_suffix(now_ms));
     draw_reading(shown, now_ms);
   }
   if ((flag & APP.LOGGING) != 0) write_log_records(current);

@@ -2,12 +2,12 @@
 // from column 25, the secondary in yellow from column 42, scrolling below the header.
 #include "screen/presentation/table_mode.h"
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/base/text_field.h"
-#include "core/base/time_text.h"
-#include "screen/facility/palette.h"
-#include "screen/facility/screen.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "base/text_field.h"
+#include "base/time_text.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/reading.h"
+#include "base/reading.h"
 
 namespace dialwise {
 
 // The header row, exactly 57 characters.
-inline constexpr char kTableHeader[] =
-    "    Date       Time      Value1  Unit1    Value2  Unit2  ";
+inline constexpr char kTableHeader[] = "    Date       Time      Value1  Unit1    Value2  Unit2  ";
 
 // The value part of a row: the value as a field of 7, a space, the unit and the mode
 // whole ("+1.2345 mV DC").

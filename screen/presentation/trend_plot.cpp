@@ -47,7 +47,8 @@ std::vector<PlotSpan> trace_spans(const std::deque<TrendSlot>& slots, int64_t sl
       continue;
     }
     if (!slot.has_value) continue;
-    const double place = static_cast<double>(std::clamp(middle, from_ms, to_ms) - from_ms) / duration;
+    const double place =
+        static_cast<double>(std::clamp(middle, from_ms, to_ms) - from_ms) / duration;
     const int x = std::min(width - 1, static_cast<int>(place * width));
     const int row = row_of((slot.low + slot.high) / 2);
     if (joined && x > previous_x) {

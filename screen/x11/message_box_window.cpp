@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "screen/x11/held_image.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/program_icon.h"
 #include "screen/x11/window_properties.h"
-#include "screen/x11/x_keys.h"
+#include "screen/x11/keys.h"
 
 namespace dialwise {
 namespace {
@@ -65,15 +65,20 @@ class BoxWindow {
                    {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
                    event.xexpose.x, event.xexpose.y);
         break;
-      case KeyPress: on_key(event.xkey); break;
+      case KeyPress:
+        on_key(event.xkey);
+        break;
       case ButtonPress:
-      case ButtonRelease: on_button(event.xbutton); break;
+      case ButtonRelease:
+        on_button(event.xbutton);
+        break;
       case ClientMessage:
         if (static_cast<Atom>(event.xclient.data.l[0]) == x_.atoms().wm_delete_window && !choice_) {
           choice_ = box_choice_when_closed(kind_);
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }
@@ -95,7 +100,8 @@ class BoxWindow {
       ctrl_break_ = true;
       return;
     }
-    if (count == 1 && !choice_) choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
+    if (count == 1 && !choice_)
+      choice_ = box_choice_for_key(kind_, static_cast<unsigned char>(bytes[0]));
   }
 
   void on_button(XButtonEvent& button) {
@@ -119,7 +125,7 @@ class BoxWindow {
   BoxKind kind_;
   BoxLayout layout_;
   CellFont& font_;
-  HeldImage image_;
+  X11WindowPicture image_;
   Window window_ = 0;
   GC gc_ = nullptr;
   int pressed_ = -1;

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "screen/facility/cell_font.h"
-#include "screen/facility/message_box.h"
+#include "screen/toolkit/cell_font.h"
+#include "screen/toolkit/message_box.h"
 #include "screen/x11/x_connection.h"
 
 namespace dialwise {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/facility/palette.h"
+#include "screen/toolkit/palette.h"
 
 namespace dialwise {
 

@@ -28,7 +28,7 @@ AxisSamples axis_samples(int from, int to) {
 
 Rgb blend_bilinear(Rgb top_left, Rgb top_right, Rgb bottom_left, Rgb bottom_right, int wx, int wy) {
   auto channel = [&](int tl, int tr, int bl, int br) {
-    const int top = tl * (256 - wx) + tr * wx;     // 256ths
+    const int top = tl * (256 - wx) + tr * wx;  // 256ths
     const int bottom = bl * (256 - wx) + br * wx;
     return static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
   };

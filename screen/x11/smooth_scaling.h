@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/facility/palette.h"
-#include "screen/facility/picture_changes.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/picture_changes.h"
 
 namespace dialwise {
 
 struct AxisSamples {
-  std::vector<int> first;        // source index; the second is first + 1, held at the edge
+  std::vector<int> first;  // source index; the second is first + 1, held at the edge
   std::vector<int> second;
   std::vector<uint16_t> weight;  // of the second, 0 to 256 (in 256ths)
 };

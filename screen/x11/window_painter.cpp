@@ -36,11 +36,12 @@ void WindowPainter::release_server_copy() {
   scaled_for_width_ = scaled_for_height_ = 0;
 }
 
-bool WindowPainter::update_server_copy(HeldImage& held, const PictureChanges& changes) {
+bool WindowPainter::update_server_copy(X11WindowPicture& held, const PictureChanges& changes) {
   if (pixmap_ == 0 || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
     release_server_copy();
-    pixmap_ = XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
-                            static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
+    pixmap_ =
+        XCreatePixmap(x_.display(), window_, static_cast<unsigned>(held.width()),
+                      static_cast<unsigned>(held.height()), static_cast<unsigned>(x_.depth()));
     pixmap_width_ = held.width();
     pixmap_height_ = held.height();
   }
@@ -52,14 +53,14 @@ bool WindowPainter::update_server_copy(HeldImage& held, const PictureChanges& ch
   if (changes.scroll) {
     const RowScroll& s = *changes.scroll;
     XCopyArea(x_.display(), pixmap_, pixmap_, gc_, 0, s.top + s.by,
-              static_cast<unsigned>(pixmap_width_), static_cast<unsigned>(s.bottom - s.top - s.by), 0,
-              s.top);
+              static_cast<unsigned>(pixmap_width_), static_cast<unsigned>(s.bottom - s.top - s.by),
+              0, s.top);
   }
   for (const PixelRect& rect : changes.rects) held.put(pixmap_, gc_, rect, rect.x, rect.y);
   return true;
 }
 
-void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int window_width,
+void WindowPainter::changed(X11WindowPicture& held, const PictureChanges& changes, int window_width,
                             int window_height) {
   if (held.empty()) return;
   const PixelRect picture = held.bounds();
@@ -80,8 +81,9 @@ void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int 
       copied.push_back(band_of(*changes.scroll, picture.width));
     }
     for (const PixelRect& rect : copied) {
-      XCopyArea(x_.display(), pixmap_, window_, gc_, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                static_cast<unsigned>(rect.height), rect.x, rect.y);
+      XCopyArea(x_.display(), pixmap_, window_, gc_, rect.x, rect.y,
+                static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), rect.x,
+                rect.y);
     }
     return;
   }
@@ -109,7 +111,7 @@ void WindowPainter::changed(HeldImage& held, const PictureChanges& changes, int 
   for (const PixelRect& rect : reached) paint_stretched(held, rect, window_width, window_height);
 }
 
-void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int window_width,
+void WindowPainter::expose(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
                            int window_height) {
   const PixelRect rect = intersection(window_rect, {0, 0, window_width, window_height});
   if (rect.empty()) return;
@@ -127,8 +129,8 @@ void WindowPainter::expose(HeldImage& held, const PixelRect& window_rect, int wi
   paint_stretched(held, rect, window_width, window_height);
 }
 
-void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
-                                    int window_height) {
+void WindowPainter::paint_stretched(X11WindowPicture& held, const PixelRect& window_rect,
+                                    int window_width, int window_height) {
   if (window_rect.empty()) return;
   if (!x_.server_scaling()) {
     paint_in_software(held, window_rect, window_width, window_height);
@@ -140,7 +142,7 @@ void WindowPainter::paint_stretched(HeldImage& held, const PixelRect& window_rec
                    static_cast<unsigned>(window_rect.height));
 }
 
-void WindowPainter::prepare_scaling(HeldImage& held, int window_width, int window_height) {
+void WindowPainter::prepare_scaling(X11WindowPicture& held, int window_width, int window_height) {
   Display* display = x_.display();
   if (!pixmap_current_ || pixmap_width_ != held.width() || pixmap_height_ != held.height()) {
     PictureChanges everything;
@@ -168,9 +170,9 @@ void WindowPainter::prepare_scaling(HeldImage& held, int window_width, int windo
   }
 }
 
-void WindowPainter::paint_in_software(HeldImage& held, const PixelRect& window_rect,
+void WindowPainter::paint_in_software(X11WindowPicture& held, const PixelRect& window_rect,
                                       int window_width, int window_height) {
-  if (!stretched_) stretched_ = std::make_unique<HeldImage>(x_);
+  if (!stretched_) stretched_ = std::make_unique<X11WindowPicture>(x_);
   if (!stretched_->resize(window_width, window_height)) return;
   const int key[4] = {held.width(), held.height(), window_width, window_height};
   if (!std::equal(key, key + 4, samples_for_)) {

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "screen/facility/picture_changes.h"
-#include "screen/x11/held_image.h"
+#include "screen/toolkit/picture_changes.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/smooth_scaling.h"
 #include "screen/x11/x_connection.h"
 
@@ -32,21 +32,23 @@ class WindowPainter {
   WindowPainter& operator=(const WindowPainter&) = delete;
 
   // The held picture changed as described: shows the change on a window of this size.
-  void changed(HeldImage& held, const PictureChanges& changes, int window_width, int window_height);
+  void changed(X11WindowPicture& held, const PictureChanges& changes, int window_width,
+               int window_height);
   // A part of the window needs its pixels again (it was covered, or the window grew).
-  void expose(HeldImage& held, const PixelRect& window_rect, int window_width, int window_height);
+  void expose(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
+              int window_height);
 
  private:
-  bool one_to_one(const HeldImage& held, int window_width, int window_height) const {
+  bool one_to_one(const X11WindowPicture& held, int window_width, int window_height) const {
     return held.width() == window_width && held.height() == window_height;
   }
   // Brings the server's copy up to the held picture after the changes; false when it
   // had to be sent whole (it was not kept, or everything changed).
-  bool update_server_copy(HeldImage& held, const PictureChanges& changes);
-  void prepare_scaling(HeldImage& held, int window_width, int window_height);
-  void paint_stretched(HeldImage& held, const PixelRect& window_rect, int window_width,
+  bool update_server_copy(X11WindowPicture& held, const PictureChanges& changes);
+  void prepare_scaling(X11WindowPicture& held, int window_width, int window_height);
+  void paint_stretched(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
                        int window_height);
-  void paint_in_software(HeldImage& held, const PixelRect& window_rect, int window_width,
+  void paint_in_software(X11WindowPicture& held, const PixelRect& window_rect, int window_width,
                          int window_height);
   void release_server_copy();
 
@@ -61,16 +63,16 @@ class WindowPainter {
   bool pixmap_current_ = false;
   Picture source_ = 0;
   Picture target_ = 0;
-  int scaled_for_width_ = 0;   // the window size the source's transform is for
+  int scaled_for_width_ = 0;  // the window size the source's transform is for
   int scaled_for_height_ = 0;
 
   // Software stretching: the window-sized result and the samples of each axis.
-  std::unique_ptr<HeldImage> stretched_;
+  std::unique_ptr<X11WindowPicture> stretched_;
   AxisSamples across_;
   AxisSamples down_;
-  std::vector<Rgb> colours_;          // the held picture's rows as colours, while painting
-  std::vector<uint8_t> row_read_;     // which of them are read
-  std::vector<Rgb> blended_;          // one row of the stretched part
+  std::vector<Rgb> colours_;           // the held picture's rows as colours, while painting
+  std::vector<uint8_t> row_read_;      // which of them are read
+  std::vector<Rgb> blended_;           // one row of the stretched part
   int samples_for_[4] = {0, 0, 0, 0};  // picture width, height, window width, height
 };
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/base/cp437.h"
-#include "core/base/product.h"
+#include "base/cp437.h"
+#include "base/product.h"
 
 namespace dialwise::window_properties {
 
@@ -16,10 +16,12 @@ void set_title(XConnection& x, Window window, const std::string& cp437) {
   Display* display = x.display();
   // WM_NAME as STRING with the bytes as they are: XStoreName would stop at a 0 byte.
   XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(cp437.data()), static_cast<int>(cp437.size()));
+                  reinterpret_cast<const unsigned char*>(cp437.data()),
+                  static_cast<int>(cp437.size()));
   const std::string utf8 = cp437_to_utf8(cp437);
   XChangeProperty(display, window, x.atoms().net_wm_name, x.atoms().utf8_string, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+                  reinterpret_cast<const unsigned char*>(utf8.data()),
+                  static_cast<int>(utf8.size()));
 }
 
 void set_icon(XConnection& x, Window window, const uint32_t* words, size_t count) {
@@ -27,7 +29,8 @@ void set_icon(XConnection& x, Window window, const uint32_t* words, size_t count
   // Xlib passes 32-bit property items as longs, whatever their size.
   std::vector<long> items(words, words + count);
   XChangeProperty(x.display(), window, x.atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+                  reinterpret_cast<const unsigned char*>(items.data()),
+                  static_cast<int>(items.size()));
 }
 
 void set_identity(XConnection& x, Window window) {

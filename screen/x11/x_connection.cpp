@@ -119,7 +119,8 @@ void XConnection::wait_on(int fd, int64_t timeout_ms, std::span<const platform::
     const short events = static_cast<short>((w.readable ? POLLIN : 0) | (w.writable ? POLLOUT : 0));
     waited[count++] = {static_cast<int>(w.handle), events, 0};
   }
-  const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX));
+  const int timeout =
+      timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, INT_MAX));
   poll(waited, count, timeout);  // EINTR (a signal) returns early, as it should
 }
 

@@ -64,10 +64,12 @@ TEST_F(UnitFont, FaceMetricsAsTheLayoutExpectsThem) {
 
 TEST_F(UnitFont, CellWidths) {
   const std::pair<char32_t, long> table[] = {
+      // clang-format off
       {U'0', kCell}, {U'1', kCell}, {U'2', kCell}, {U'3', kCell}, {U'4', kCell},
       {U'5', kCell}, {U'6', kCell}, {U'7', kCell}, {U'8', kCell}, {U'9', kCell},
       {U'-', kCell}, {U' ', kCell}, {U'+', kCell}, {U'E', kCell}, {U'b', kCell},
       {U'.', 0},     {U',', 0},     {U':', 0},
+      // clang-format on
   };
   for (const auto& [ch, advance] : table) {
     const FT_UInt index = FT_Get_Char_Index(face_, ch);
@@ -133,10 +135,10 @@ TEST_F(UnitFont, CharactersWithoutAGlyphShowTheMissingGlyphBox) {
 }
 
 struct RenderedGlyph {
-  int pen;     // pixels from the text's left edge
-  int left;    // image left edge, relative to the pen
-  int width;   // image width
-  int top;     // image top above the baseline
+  int pen;    // pixels from the text's left edge
+  int left;   // image left edge, relative to the pen
+  int width;  // image width
+  int top;    // image top above the baseline
   int rows;
   int advance;
   std::vector<bool> covered;  // rows x width, row 0 at the top
@@ -155,8 +157,13 @@ std::vector<RenderedGlyph> render_mono(FT_Face face, int pixel_size, const std::
     if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return {};
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    RenderedGlyph glyph{pen, slot->bitmap_left, static_cast<int>(bitmap.width), slot->bitmap_top,
-                        static_cast<int>(bitmap.rows), static_cast<int>(slot->advance.x >> 6), {}};
+    RenderedGlyph glyph{pen,
+                        slot->bitmap_left,
+                        static_cast<int>(bitmap.width),
+                        slot->bitmap_top,
+                        static_cast<int>(bitmap.rows),
+                        static_cast<int>(slot->advance.x >> 6),
+                        {}};
     for (int y = 0; y < glyph.rows; ++y)
       for (int x = 0; x < glyph.width; ++x)
         glyph.covered.push_back(bitmap.buffer[y * bitmap.pitch + x / 8] & (0x80 >> (x % 8)));

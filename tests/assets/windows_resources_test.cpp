@@ -124,7 +124,8 @@ TEST(ProgramExecutable, AGuiProgramThatNeedsOnlyWindowsOwnLibraries) {
     }
     return 0;
   };
-  const DWORD imports_rva = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
+  const DWORD imports_rva =
+      nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
   size_t at = offset_of(imports_rva);
   ASSERT_NE(at, 0u);
   std::set<std::string> dlls;
@@ -137,7 +138,7 @@ TEST(ProgramExecutable, AGuiProgramThatNeedsOnlyWindowsOwnLibraries) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     dlls.insert(name);
   }
-  const std::set<std::string> windows_own = {"advapi32.dll", "gdi32.dll", "kernel32.dll",
+  const std::set<std::string> windows_own = {"advapi32.dll", "gdi32.dll",  "kernel32.dll",
                                              "msvcrt.dll",   "user32.dll", "winmm.dll",
                                              "ws2_32.dll"};
   for (const std::string& dll : dlls) EXPECT_EQ(windows_own.count(dll), 1u) << dll;

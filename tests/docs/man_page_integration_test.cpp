@@ -29,7 +29,8 @@ Ran run_command(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return ran;
   char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) ran.output.append(buffer, got);
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    ran.output.append(buffer, got);
   const int status = pclose(pipe);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
@@ -44,8 +45,8 @@ Rendered render(const std::string& page) {
   TempDir dir;
   const std::string warnings = dir.path() + "/warnings";
   Rendered rendered;
-  rendered.ran = run_command("MANWIDTH=80 man --warnings -E ascii -l '" + page + "' 2>'" +
-                             warnings + "'");
+  rendered.ran =
+      run_command("MANWIDTH=80 man --warnings -E ascii -l '" + page + "' 2>'" + warnings + "'");
   rendered.warnings = read_file(warnings);
   return rendered;
 }
@@ -67,7 +68,8 @@ TEST(ManPage, DocumentsEveryOptionThatHelpNames) {
   // Options stand after a space or a bracket: "[-port##]", "--list-ports".
   const std::regex option(R"((?:^|[\s\[|])(--?[a-z][a-z-]*))");
   std::set<std::string> options;
-  for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end; ++it) {
+  for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end;
+       ++it) {
     options.insert((*it)[1]);
   }
   ASSERT_GE(options.size(), 7u) << help.output;
@@ -82,8 +84,8 @@ TEST(ManPage, DocumentsEveryOptionThatHelpNames) {
 
 TEST(ManPage, InstallPutsItAndTheMenuEntryThatFindsTheMeter) {
   TempDir prefix;
-  const Ran installed = run_command("cmake --install '" DIALWISE_BUILD_DIR "' --prefix '" +
-                                    prefix.path() + "' 2>&1");
+  const Ran installed =
+      run_command("cmake --install '" DIALWISE_BUILD_DIR "' --prefix '" + prefix.path() + "' 2>&1");
   ASSERT_EQ(installed.status, 0) << installed.output;
   // Installed compressed, as Debian installs manual pages: the same text inside.
   const std::string page = prefix.path() + "/share/man/man1/dialwise.1.gz";

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "screen/facility/picture.h"
-#include "screen/facility/text_grid.h"
-#include "screen/x11/x11_backend.h"
+#include "screen/toolkit/picture.h"
+#include "screen/toolkit/text_grid.h"
+#include "screen/x11/window_backend.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || (std::strcmp(argv[1], "ask") != 0 && std::strcmp(argv[1], "message") != 0)) {

@@ -18,7 +18,8 @@ struct LineCase {
 TEST(CaptureFormat, EventsAsLines) {
   const LineCase cases[] = {
       {{0, kTo, "*IDN?\r\n"}, "0.000 > *IDN?\\r\\n\n"},
-      {{21408, kFrom, "FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n"}, "21.408 < FLUKE, 45, 0, 1.6 D1.6\\r\\n=>\\r\\n\n"},
+      {{21408, kFrom, "FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n"},
+       "21.408 < FLUKE, 45, 0, 1.6 D1.6\\r\\n=>\\r\\n\n"},
       {{1022117001, kFrom, "+1.2345E+0 VDC\r\n"}, "1022117.001 < +1.2345E+0 VDC\\r\\n\n"},
       // a backslash doubled, control bytes and bytes above 126 in hex
       {{5, kFrom, std::string("a\\b\t\x11\x13\0\x7f\xe6\xff", 10)},
@@ -38,9 +39,10 @@ TEST(CaptureFormat, EventsAsLines) {
 TEST(CaptureFormat, EveryByteReadsBack) {
   std::string all;
   for (int value = 255; value >= 0; --value) all.push_back(static_cast<char>(value));
-  const std::vector<CaptureEvent> events = {
+  const std::vector<CaptureEvent> events = {// clang-format off
       {0, kTo, "*IDN?\r\n"}, {1, kFrom, all}, {1, kFrom, " "}, {2500, kFrom, "  two  "},
       {86400000000, kTo, "FORMAT 2\r\n"}};
+                                            // clang-format on
   std::string text = capture_header_line();
   for (const CaptureEvent& event : events) text += format_capture_event(event);
   const CaptureFile file = read_capture(text);
@@ -55,8 +57,9 @@ TEST(CaptureFormat, WhatAReaderTakesBesides) {
       "# a comment\n"
       "\n"
       "0.000 > *IDN?\\R\r\n";
-  EXPECT_EQ(read_capture(text).error,
-            "line 4: unknown escape \"\\R\" at column 14 (\\\\, \\r, \\n, \\t and \\xNN are known)");
+  EXPECT_EQ(
+      read_capture(text).error,
+      "line 4: unknown escape \"\\R\" at column 14 (\\\\, \\r, \\n, \\t and \\xNN are known)");
   const CaptureFile file = read_capture(
       "# dialwise capture 1 written by meter-sim\r\n# a comment\n\n"
       "1.500 < tab\\there\\x0A\\x0d raw\x01\xb5\r\n7.000 > end");
@@ -74,21 +77,30 @@ TEST(CaptureFormat, MalformedLinesNamedByNumber) {
   const std::string header = "# dialwise capture 1\n";
   const BadCase cases[] = {
       {"", "line 1: the file is empty: not a dialwise capture"},
-      {"0.000 > *IDN?\n", "line 1: not a dialwise capture: the first line must be \"# dialwise capture 1\""},
-      {"# dialwise capture 2\n", "line 1: capture format version \"2\" is not one this program reads (1)"},
-      {"# dialwise capture", "line 1: not a dialwise capture: the first line must be \"# dialwise capture 1\""},
+      {"0.000 > *IDN?\n",
+       "line 1: not a dialwise capture: the first line must be \"# dialwise capture 1\""},
+      {"# dialwise capture 2\n",
+       "line 1: capture format version \"2\" is not one this program reads (1)"},
+      {"# dialwise capture",
+       "line 1: not a dialwise capture: the first line must be \"# dialwise capture 1\""},
       {header + "0.000 > a\n12.34 < b\n",
        "line 3: the time must be milliseconds with three decimals, such as 12.345, not \"12.34\""},
-      {header + "12 < b\n", "line 2: the time must be milliseconds with three decimals, such as 12.345, not \"12\""},
+      {header + "12 < b\n",
+       "line 2: the time must be milliseconds with three decimals, such as 12.345, not \"12\""},
       {header + "-1.000 < b\n",
        "line 2: the time must be milliseconds with three decimals, such as 12.345, not \"-1.000\""},
       {header + "1e3.000 < b\n",
-       "line 2: the time must be milliseconds with three decimals, such as 12.345, not \"1e3.000\""},
+       "line 2: the time must be milliseconds with three decimals, such as 12.345, not "
+       "\"1e3.000\""},
       {header + "1234567890123.000 < b\n",
-       "line 2: the time must be milliseconds with three decimals, such as 12.345, not \"1234567890123.000\""},
-      {header + "1.000 <\n", "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
-      {header + "1.000 < \n", "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
-      {header + "1.000 <x\n", "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
+       "line 2: the time must be milliseconds with three decimals, such as 12.345, not "
+       "\"1234567890123.000\""},
+      {header + "1.000 <\n",
+       "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
+      {header + "1.000 < \n",
+       "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
+      {header + "1.000 <x\n",
+       "line 2: an event is TIME DIRECTION BYTES, such as \"12.345 < +1.2345E+0 VDC\\r\\n\""},
       {header + "1.000 = x\n",
        "line 2: the direction must be \">\" (to the meter) or \"<\" (from the meter), not \"=\""},
       {header + "5.000 < a\n4.999 > b\n",
@@ -111,7 +123,8 @@ TEST(CaptureFormat, TornLastLineIsLeftOut) {
   EXPECT_TRUE(torn.torn_last_line);
   EXPECT_EQ(torn.events, (std::vector<CaptureEvent>{{0, kTo, "*IDN?\r\n"}}));
   // Cut anywhere, a capture reads without error, each event whole or left out.
-  const std::string whole = "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n21.408 < FLUKE\\x2c 45\\r\\n\n";
+  const std::string whole =
+      "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n21.408 < FLUKE\\x2c 45\\r\\n\n";
   for (size_t cut = std::string("# dialwise capture 1\n").size(); cut <= whole.size(); ++cut) {
     const CaptureFile file = read_capture(whole.substr(0, cut));
     EXPECT_EQ(file.error, "") << cut;

@@ -36,7 +36,8 @@ std::string without_time_stamps(const std::string& text) {
 
 size_t count_lines(const std::string& text) {
   size_t lines = 0;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+    ++lines;
   return lines;
 }
 
@@ -58,8 +59,9 @@ TEST(CaptureAndReplay, AReplayedRunWritesTheSameLogAndCsvApartFromTheTimeStamps)
     MeterSim sim({"--rate", "20", "--seed", "7"});
     ASSERT_FALSE(sim.device().empty());
     ProgramRun run(program({sim.device(), "--capture", capture}));
-    ASSERT_TRUE(wait_until([&] { return count_lines(read_file(only_file_with_suffix(run.work_dir(), ".csv"))) > 30; },
-                           [] {}, seconds(10)))
+    ASSERT_TRUE(wait_until(
+        [&] { return count_lines(read_file(only_file_with_suffix(run.work_dir(), ".csv"))) > 30; },
+        [] {}, seconds(10)))
         << run.error_output();
     // Written as it happens: the capture holds the readings while the program runs.
     const CaptureFile live = read_capture(read_file(capture));
@@ -84,8 +86,8 @@ TEST(CaptureAndReplay, AReplayedRunWritesTheSameLogAndCsvApartFromTheTimeStamps)
     const std::string port = "replay:" + capture + speed;
     ProgramRun run(program({port}));
     // The recorded identification, then every reading; stale once the file has ended.
-    EXPECT_TRUE(wait_until([&] { return run.title().find("(no data)") != std::string::npos; }, [] {},
-                           seconds(30)))
+    EXPECT_TRUE(wait_until([&] { return run.title().find("(no data)") != std::string::npos; },
+                           [] {}, seconds(30)))
         << run.title() << run.error_output();
     EXPECT_EQ(run.title().rfind("dialwise (" + port + ")" + kIdent + " | ", 0), 0u) << run.title();
     run.key("Escape");
@@ -102,9 +104,9 @@ TEST(CaptureAndReplay, ACaptureThatCannotBePlayedGivesTheRedScreenWithTheReason)
   write_file(bad, "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n0.500 ? what\n");
   ProgramRun run(program({"replay:" + bad}));
   ASSERT_NE(run.wait_for_window(), 0u);
-  EXPECT_TRUE(wait_until(
-      [&] { return run.error_output().find(bad + ": line 3: ") != std::string::npos; }, [] {},
-      seconds(10)))
+  EXPECT_TRUE(
+      wait_until([&] { return run.error_output().find(bad + ": line 3: ") != std::string::npos; },
+                 [] {}, seconds(10)))
       << run.error_output();
   run.key("space");
   EXPECT_EQ(run.wait_exit(), 0);

@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 
 namespace dialwise {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "tests/support/fake_error_box.h"
@@ -36,12 +36,12 @@ MeterKind acme_kind() {
 struct Meter {
   const char* name;
   const MeterKind& kind;
-  std::string answer;      // what the device sends to each question
-  int64_t delay_ms;        // that long after the question
+  std::string answer;  // what the device sends to each question
+  int64_t delay_ms;    // that long after the question
   bool identified;
   std::string ident;
-  int questions;           // asked before the answer was found (or all ten)
-  std::string setup;       // written after the questions
+  int questions;      // asked before the answer was found (or all ten)
+  std::string setup;  // written after the questions
 };
 
 class IdentificationTest : public ::testing::Test {

@@ -22,6 +22,7 @@ struct FramingCase {
 
 TEST(LineFraming, BlocksBecomeLines) {
   const FramingCase cases[] = {
+      // clang-format off
       {"CR LF lines", {"+1E+0 VDC\r\n+2E+0 VDC\r\n"}, {"+1E+0 VDC", "+2E+0 VDC"}, ""},
       {"a line in pieces", {"+1.2", "345E+0 V", "DC\r"}, {"+1.2345E+0 VDC"}, ""},
       {"CR and LF in different blocks", {"A\r", "\nB\r", "\n"}, {"A", "B"}, ""},
@@ -32,6 +33,7 @@ TEST(LineFraming, BlocksBecomeLines) {
       {"control and high bytes kept", {"\t\0\x01\x7f\x80\xe6\xea\xff\r"s},
        {"\t\0\x01\x7f\x80\xe6\xea\xff"s}, ""},
       {"no bytes", {"", ""}, {}, ""},
+      // clang-format on
   };
   for (const FramingCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/app_state.h"
-#include "core/base/errors.h"
+#include "base/app_state.h"
+#include "base/errors.h"
 #include "meter/link.h"
 #include "meter/serial_line.h"
 #include "tests/support/fake_services.h"
@@ -25,7 +25,8 @@ TEST_F(LinkCaptureTest, EveryReadAndWriteIsOneLineWrittenAtOnce) {
   ASSERT_EQ(start_link_capture("run.cap"), 0);
   EXPECT_TRUE(link_capture_active());
   // The fake clock starts at 1000000 ms.
-  const std::string head = "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n";
+  const std::string head =
+      "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n";
   EXPECT_EQ(fake.files.contents["run.cap"], head);
   fake.clock.ms += 12;
   capture_link_bytes(CaptureDirection::kToMeter, "*IDN?\r\n");
@@ -48,7 +49,8 @@ TEST_F(LinkCaptureTest, ThroughTheLineToTheMeter) {
   fake.port.arrive("FLUKE, 45\r\n");
   EXPECT_EQ(SER::RECEIVE(), "FLUKE, 45");
   EXPECT_EQ(fake.files.contents["run.cap"],
-            "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n0.000 > *IDN?\\r\\n\n0.000 < FLUKE, 45\\r\\n\n");
+            "# dialwise capture 1\n# started at 1000000.000 ms on the monotonic clock\n0.000 > "
+            "*IDN?\\r\\n\n0.000 < FLUKE, 45\\r\\n\n");
 }
 
 TEST_F(LinkCaptureTest, ANameThatExistsOrAFailingDiskIsNoCapture) {

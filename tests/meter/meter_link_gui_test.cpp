@@ -32,8 +32,7 @@ constexpr int kCellHeight = 16;
 constexpr int kColumns = 57;
 constexpr int kRows = 12;
 
-ProgramOptions program(std::vector<std::string> args,
-                       std::map<std::string, std::string> env = {}) {
+ProgramOptions program(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
   ProgramOptions options;
   options.args = std::move(args);
   options.env = std::move(env);
@@ -210,25 +209,30 @@ TEST(MeterLink, TheTitleShowsTheIdentificationThenEachReading) {
     std::string net_wm_name;  // UTF-8
   };
   const Case cases[] = {
+      // clang-format off
       {"+1.2345E+0 VDC", "+1.2345V", "+1.2345V"},
       {"+10.000E+3 OHMS", "+10.000k\xEA", "+10.000k\xCE\xA9"},
       {"-12.345E-6 ADC", "-12.345\xE6" "A", "-12.345\xC2\xB5" "A"},
       {"+230.12E+0 VAC, +50.002E+0 FREQ", "+230.12V / +50.002Hz", "+230.12V / +50.002Hz"},
+      // clang-format on
   };
   for (const Case& c : cases) {
     sim.feed(c.line + "\n");
-    EXPECT_TRUE(wait_for_exact_title(run, fixed + " | " + c.wm_name)) << c.line << ": "
-                                                                      << run.title();
+    EXPECT_TRUE(wait_for_exact_title(run, fixed + " | " + c.wm_name))
+        << c.line << ": " << run.title();
     // The UTF-8 title is the second property the program sets.
     std::optional<std::string> utf8;
     EXPECT_TRUE(wait_until(
-        [&] { return (utf8 = run.x().net_wm_name(run.wait_for_window())) == fixed + " | " + c.net_wm_name; },
+        [&] {
+          return (utf8 = run.x().net_wm_name(run.wait_for_window())) ==
+                 fixed + " | " + c.net_wm_name;
+        },
         [] {}))
         << utf8.value_or("(none)");
   }
   // The records follow the title.
-  EXPECT_TRUE(wait_until([&] { return csv_records(run.work_dir()).size() == std::size(cases); },
-                         [] {}));
+  EXPECT_TRUE(
+      wait_until([&] { return csv_records(run.work_dir()).size() == std::size(cases); }, [] {}));
   run.screenshot("meter_link_readings");
   run.key("Escape");
   EXPECT_EQ(run.wait_exit(), 0);
@@ -247,8 +251,7 @@ TEST(MeterLink, LinesThatAreNotReadingsChangeNothing) {
   EXPECT_FALSE(wait_until([&] { return run.title() != reading; }, [] {}, milliseconds(700)))
       << run.title();
   sim.feed("-0.0012E+0 VDC\n");
-  EXPECT_TRUE(wait_for_exact_title(run, fixed_title(sim.device()) + " | -0.0012V"))
-      << run.title();
+  EXPECT_TRUE(wait_for_exact_title(run, fixed_title(sim.device()) + " | -0.0012V")) << run.title();
   std::vector<std::string> records;
   wait_until([&] { return (records = csv_records(run.work_dir())).size() >= 2; }, [] {});
   ASSERT_EQ(records.size(), 2u);
@@ -284,7 +287,8 @@ TEST(MeterLink, TheSimulatorsJunkNeverReachesTheTitleOrTheLog) {
   }
   const std::vector<std::string> records = csv_records(run.work_dir());
   EXPECT_FALSE(records.empty());
-  const std::regex record(R"( [0-9]+ ,\d\d-\d\d-\d{4},\d\d:\d\d:\d\d,[+-][0-9.]+,[^,]*,([+-][0-9.]+)?,[^,]*)");
+  const std::regex record(
+      R"( [0-9]+ ,\d\d-\d\d-\d{4},\d\d:\d\d:\d\d,[+-][0-9.]+,[^,]*,([+-][0-9.]+)?,[^,]*)");
   for (const std::string& line : records) EXPECT_TRUE(std::regex_match(line, record)) << line;
   run.key("Escape");
   EXPECT_EQ(run.wait_exit(), 0);

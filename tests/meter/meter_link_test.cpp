@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 
@@ -145,7 +145,9 @@ TEST_F(MeterLinkTest, ADeviceThatDoesNotAnswerIsAskedTenTimesThenLeftForTwoSecon
   EXPECT_TRUE(saw_question_due);
   EXPECT_FALSE(meter_link().up());
   size_t asked = 0;
-  for (size_t at = port.written.find("IDN?"); at != std::string::npos; at = port.written.find("IDN?", at + 1)) ++asked;
+  for (size_t at = port.written.find("IDN?"); at != std::string::npos;
+       at = port.written.find("IDN?", at + 1))
+    ++asked;
   EXPECT_EQ(asked, 10u);
   EXPECT_FALSE(port.is_open);  // given up on this opening
   EXPECT_TRUE(box.box.titles.empty());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "meter/telnet_codec.h"
 #include "tests/support/fake_services.h"
 
@@ -26,14 +26,13 @@ std::string sb(std::string_view value) { return telnet::subnegotiation(telnet::k
 
 // What a server like ser2net says on connect, and its answers to 9600 8N1 and the
 // two control lines.
-const std::string kServerHello = iac(telnet::kWill, telnet::kSuppressGoAhead) +
-                                 iac(telnet::kDo, telnet::kSuppressGoAhead) +
-                                 iac(telnet::kDo, telnet::kBinary) +
-                                 iac(telnet::kWill, telnet::kBinary) + iac(telnet::kDo, 44);
+const std::string kServerHello =
+    iac(telnet::kWill, telnet::kSuppressGoAhead) + iac(telnet::kDo, telnet::kSuppressGoAhead) +
+    iac(telnet::kDo, telnet::kBinary) + iac(telnet::kWill, telnet::kBinary) + iac(telnet::kDo, 44);
 const std::string kServerAnswers = sb(std::string("\x65\x00\x00\x25\x80", 5)) +
                                    sb(std::string("\x66\x08", 2)) + sb(std::string("\x67\x01", 2)) +
-                                   sb(std::string("\x68\x01", 2)) + sb("\x69\x01") + sb("\x69\x08") +
-                                   sb("\x69\x0b");
+                                   sb(std::string("\x68\x01", 2)) + sb("\x69\x01") +
+                                   sb("\x69\x08") + sb("\x69\x0b");
 
 class NetworkLinkTest : public ::testing::Test {
  protected:
@@ -101,7 +100,8 @@ TEST_F(NetworkLinkTest, FailuresSayWhy) {
   const Case cases[] = {
       {"no such host", "socket://nowhere:3000", 0, 0, "nowhere: no such host"},
       {"refused", "socket://refusing:3000", 0, 0, "connection refused (10.0.0.7)"},
-      {"silent host", "rfc2217://silent:3001", 0, kConnectLimitMs, "no answer within 5 s (10.0.0.8)"},
+      {"silent host", "rfc2217://silent:3001", 0, kConnectLimitMs,
+       "no answer within 5 s (10.0.0.8)"},
       {"hanging lookup", "socket://slow-dns:3000", 0, kLookupLimitMs,
        "the name slow-dns was not found within 10 s"},
       {"bad URL", "socket://bench-pi", kBadFileNameOrNumber, 0, nullptr},
@@ -170,7 +170,8 @@ TEST_F(NetworkLinkTest, Rfc2217SetsTheFarPortThenKeepsTelnetOutOfTheData) {
   // Data with IAC doubled, a NOP, a modem state report, a request for ECHO, and NUL:
   // only the meter's bytes come through, NUL included (binary).
   server.from_server = "+1.2" + iac(telnet::kNop, 0).substr(0, 2) + "345E+0" + sb("\x6b\x30") +
-                       " VDC" + iac(telnet::kDo, telnet::kEcho) + std::string("\x00\xff\xff\r\n", 5);
+                       " VDC" + iac(telnet::kDo, telnet::kEcho) +
+                       std::string("\x00\xff\xff\r\n", 5);
   server.sent.clear();
   std::string got = "";
   link.read_available(got);

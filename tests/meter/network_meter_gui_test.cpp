@@ -115,7 +115,8 @@ void expect_red_screen_with_reason(ProgramRun& run, const std::string& port,
   std::vector<std::string> expected(kRows + 1, std::string(kColumns, ' '));
   // A long port name starts further left, so that the line fits its row.
   const std::string not_found = "Fluke Not Found on " + port + " !";
-  expected[5] = expected_pattern(std::min(15, kColumns + 1 - static_cast<int>(not_found.size())), not_found);
+  expected[5] =
+      expected_pattern(std::min(15, kColumns + 1 - static_cast<int>(not_found.size())), not_found);
   expected[7] = expected_pattern(12, "Please check port and try again");
   expected[9] = expected_pattern(3, reason);
   Capture picture;
@@ -127,7 +128,8 @@ void expect_red_screen_with_reason(ProgramRun& run, const std::string& port,
     }
     return true;
   };
-  const bool shown = wait_until(shows_it, [] {}, limit);
+  const bool shown = wait_until(
+      shows_it, [] {}, limit);
   picture.write_png(screenshot_path(shot));
   EXPECT_TRUE(shown) << "no red screen with the reason " << reason;
   EXPECT_NE(run.error_output().find(port + ": " + reason), std::string::npos) << run.error_output();
@@ -187,7 +189,8 @@ TEST(NetworkMeter, AServerAwayForFiveSecondsGoesStaleThenReconnectsIntoTheSameLo
   ASSERT_TRUE(wait_for_exact_title(run, fixed + " | +1.1111V"));
 
   server.stop();
-  EXPECT_TRUE(wait_for_exact_title(run, fixed + " | +1.1111V (no data)", seconds(5))) << run.title();
+  EXPECT_TRUE(wait_for_exact_title(run, fixed + " | +1.1111V (no data)", seconds(5)))
+      << run.title();
   std::this_thread::sleep_for(seconds(5));
   EXPECT_TRUE(run.running());
   EXPECT_EQ(run.title(), fixed + " | +1.1111V (no data)");
@@ -237,13 +240,15 @@ TEST(NetworkMeter, AServerThatNeverAnswersGetsTenQuestionsThenTheRedScreen) {
         const Capture picture = run.x().capture_on_top(run.wait_for_window(milliseconds(0)));
         if (picture.width == 0 || picture.at(2, 2) == kRed) return picture.width != 0;
         int dots = 0;
-        for (int column = first_dot; column <= kColumns; ++column) dots += yellow_cell(picture, 5, column);
+        for (int column = first_dot; column <= kColumns; ++column)
+          dots += yellow_cell(picture, 5, column);
         most_dots = std::max(most_dots, dots);
         return false;
       },
       [] {}, seconds(10));
   EXPECT_EQ(most_dots, 10);
-  expect_red_screen_with_reason(run, port, "connected, but no Fluke answered", "network_meter_silent");
+  expect_red_screen_with_reason(run, port, "connected, but no Fluke answered",
+                                "network_meter_silent");
   ::close(held);
 }
 
@@ -332,15 +337,19 @@ class MessyTelnetMeter {
     }
     if (stop_) return;
     const int fd = ::accept(listener_, nullptr, nullptr);
-    auto send = [&](const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
-    const int IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254, NOP = 241;
+    auto send = [&](const std::string& bytes) {
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    };
+    const int IAC = 255, SB = 250, SE = 240, WILL = 251, WONT = 252, DO = 253, DONT = 254,
+              NOP = 241;
     // No BINARY either way; the COM port option, and a request for ECHO.
     send(cmd({IAC, WONT, 0, IAC, DONT, 0, IAC, WILL, 1, IAC, DO, 44}));
     if (wait_for(fd, cmd({IAC, SB, 44, 4}))) {
       // The four settings answered as asked, then the three controls.
-      send(cmd({IAC, SB, 44, 101, 0, 0, 0x25, 0x80, IAC, SE, IAC, SB, 44, 102, 8, IAC, SE, IAC, SB,
-                44, 103, 1, IAC, SE, IAC, SB, 44, 104, 1, IAC, SE, IAC, SB, 44, 105, 1, IAC, SE, IAC,
-                SB, 44, 105, 8, IAC, SE, IAC, SB, 44, 105, 11, IAC, SE}));
+      send(cmd({IAC, SB,  44,  101, 0,   0,   0x25, 0x80, IAC, SE,  IAC, SB,  44,
+                102, 8,   IAC, SE,  IAC, SB,  44,   103,  1,   IAC, SE,  IAC, SB,
+                44,  104, 1,   IAC, SE,  IAC, SB,   44,   105, 1,   IAC, SE,  IAC,
+                SB,  44,  105, 8,   IAC, SE,  IAC,  SB,   44,  105, 11,  IAC, SE}));
     }
     const std::string nul(1, '\0');
     if (wait_for(fd, "*IDN?\r\n")) {
@@ -371,8 +380,8 @@ TEST(NetworkMeter, TelnetCommandsNulsAndOptionRequestsInsideLinesNeverReachTheRe
   ASSERT_NE(meter.port(), 0);
   const std::string port = url("rfc2217", meter.port());
   ProgramRun run(program({port}));
-  ASSERT_TRUE(wait_for_exact_title(run, fixed_title(port) + " | +10.000k\xEA")) << run.title()
-                                                                               << run.error_output();
+  ASSERT_TRUE(wait_for_exact_title(run, fixed_title(port) + " | +10.000k\xEA"))
+      << run.title() << run.error_output();
   run.key("Escape");
   EXPECT_EQ(run.wait_exit(), 0);
   const std::vector<std::string> records = csv_records(run.work_dir());

@@ -73,8 +73,9 @@ TEST(PortAddress, OptionsOnEveryKindThatTakesThem) {
   EXPECT_FALSE(a.line.baud.has_value());
 
   // pyserial's rfc2217 options, flags bare or with a truth value
-  a = parse_port_address("rfc2217://h:1?ign_set_control&poll_modem=off&timeout=0.5&logging=debug"
-                         "&format=8S2");
+  a = parse_port_address(
+      "rfc2217://h:1?ign_set_control&poll_modem=off&timeout=0.5&logging=debug"
+      "&format=8S2");
   ASSERT_EQ(a.error, "");
   EXPECT_TRUE(a.ignore_set_control);
   EXPECT_FALSE(a.poll_modem);
@@ -89,9 +90,9 @@ TEST(PortAddress, OptionsOnEveryKindThatTakesThem) {
     std::string name;
     double speed;
   };
-  for (const SpeedCase& c : {SpeedCase{"replay:a.cap", 1}, SpeedCase{"replay:a.cap?speed=0", 0},
-                             SpeedCase{"replay:a.cap?speed=2.5", 2.5},
-                             SpeedCase{"replay:a.cap?speed=.25", 0.25}}) {
+  for (const SpeedCase& c :
+       {SpeedCase{"replay:a.cap", 1}, SpeedCase{"replay:a.cap?speed=0", 0},
+        SpeedCase{"replay:a.cap?speed=2.5", 2.5}, SpeedCase{"replay:a.cap?speed=.25", 0.25}}) {
     a = parse_port_address(c.name);
     EXPECT_EQ(a.error, "") << c.name;
     EXPECT_EQ(a.path, "a.cap") << c.name;
@@ -108,7 +109,8 @@ TEST(PortAddress, WrongNamesSayWhatIsWrong) {
   const ErrorCase cases[] = {
       {"", "no port named before the \"?\""},
       {"?baud=9600", "no port named before the \"?\""},
-      {"tcp://h:1", "unknown kind of port \"tcp://\" (socket://, rfc2217://, scpi:// and replay: are known)"},
+      {"tcp://h:1",
+       "unknown kind of port \"tcp://\" (socket://, rfc2217://, scpi:// and replay: are known)"},
       {"socket://", "no host: the form is socket://HOST:PORT"},
       {"socket://:3000", "no host: the form is socket://HOST:PORT"},
       {"socket://bench", "no port: the form is socket://HOST:PORT"},
@@ -130,32 +132,43 @@ TEST(PortAddress, WrongNamesSayWhatIsWrong) {
       // options
       {"COM3?", "nothing follows the \"?\" (options are key=value joined by \"&\")"},
       {"COM3?baud=9600&&format=8N1", "an empty option (options are key=value joined by \"&\")"},
-      {"COM3?speed=2", "speed= does not apply to a serial port (it takes: baud, format, handshake)"},
+      {"COM3?speed=2",
+       "speed= does not apply to a serial port (it takes: baud, format, handshake)"},
       {"COM3?bogus=1", "unknown option \"bogus\" (a serial port takes: baud, format, handshake)"},
       {"COM3?baud", "baud needs a value (baud=...)"},
       {"COM3?baud=9600&baud=19200", "baud= is given twice"},
       {"COM3?baud=0", "baud wants a whole number from 1 to 4000000, not \"0\""},
       {"COM3?baud=96OO", "baud wants a whole number from 1 to 4000000, not \"96OO\""},
       {"COM3?baud=-9600", "baud wants a whole number from 1 to 4000000, not \"-9600\""},
-      {"COM3?format=9N1", "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
-                          "1.5 or 2, such as 8N1, not \"9N1\""},
-      {"COM3?format=8X1", "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
-                          "1.5 or 2, such as 8N1, not \"8X1\""},
-      {"COM3?format=8N3", "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
-                          "1.5 or 2, such as 8N1, not \"8N3\""},
+      {"COM3?format=9N1",
+       "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
+       "1.5 or 2, such as 8N1, not \"9N1\""},
+      {"COM3?format=8X1",
+       "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
+       "1.5 or 2, such as 8N1, not \"8X1\""},
+      {"COM3?format=8N3",
+       "format wants data bits 5 to 8, parity N, E, O, M or S and stop bits 1, "
+       "1.5 or 2, such as 8N1, not \"8N3\""},
       {"COM3?handshake=rts", "handshake wants none, rtscts, dtrdsr or xonxoff, not \"rts\""},
-      {"socket://h:1?baud=9600", "baud= does not apply to socket://: the line settings belong to the far end"},
-      {"scpi://h?format=8N1", "format= does not apply to scpi://: the line settings belong to the far end"},
-      {"replay:a.cap?handshake=none", "handshake= does not apply to replay:: a recorded run has no line"},
-      {"replay:a.cap?speed=-1", "speed wants a number from 0 (as fast as the program takes it) to "
-                                "1000, not \"-1\""},
-      {"replay:a.cap?speed=1e3", "speed wants a number from 0 (as fast as the program takes it) to "
-                                 "1000, not \"1e3\""},
-      {"replay:a.cap?speed=1.2.3", "speed wants a number from 0 (as fast as the program takes it) to "
-                                   "1000, not \"1.2.3\""},
+      {"socket://h:1?baud=9600",
+       "baud= does not apply to socket://: the line settings belong to the far end"},
+      {"scpi://h?format=8N1",
+       "format= does not apply to scpi://: the line settings belong to the far end"},
+      {"replay:a.cap?handshake=none",
+       "handshake= does not apply to replay:: a recorded run has no line"},
+      {"replay:a.cap?speed=-1",
+       "speed wants a number from 0 (as fast as the program takes it) to "
+       "1000, not \"-1\""},
+      {"replay:a.cap?speed=1e3",
+       "speed wants a number from 0 (as fast as the program takes it) to "
+       "1000, not \"1e3\""},
+      {"replay:a.cap?speed=1.2.3",
+       "speed wants a number from 0 (as fast as the program takes it) to "
+       "1000, not \"1.2.3\""},
       {"rfc2217://h:1?timeout=0", "timeout wants seconds above 0, at most 600, not \"0\""},
-      {"rfc2217://h:1?ign_set_control=maybe", "ign_set_control wants no value, or one of 1, 0, true, "
-                                              "false, yes, no, on, off, not \"maybe\""},
+      {"rfc2217://h:1?ign_set_control=maybe",
+       "ign_set_control wants no value, or one of 1, 0, true, "
+       "false, yes, no, on, off, not \"maybe\""},
       {"rfc2217://h:1?logging=loud", "logging wants debug, info, warning or error, not \"loud\""},
       {"socket://h:1?timeout=3", "timeout= does not apply to socket:// (it takes: logging)"},
   };
@@ -205,7 +218,8 @@ TEST(LineSettingsText, FrameAndSpeed) {
   settings.stop_bits = StopBits::kOneAndHalf;
   EXPECT_EQ(line_settings_text(settings), "115200 7E1.5");
   // The frame text reads back through format=.
-  for (Parity parity : {Parity::kNone, Parity::kOdd, Parity::kEven, Parity::kMark, Parity::kSpace}) {
+  for (Parity parity :
+       {Parity::kNone, Parity::kOdd, Parity::kEven, Parity::kMark, Parity::kSpace}) {
     for (StopBits stop : {StopBits::kOne, StopBits::kOneAndHalf, StopBits::kTwo}) {
       settings.parity = parity;
       settings.stop_bits = stop;

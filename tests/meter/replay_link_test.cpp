@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {
@@ -42,7 +42,8 @@ TEST(ReplayPlayer, PlaysTheMetersSideWithItsTimingAfterEachAwaitedWrite) {
     player.wrote("*IDN?\r\n", 20000000);
     EXPECT_EQ(player.take_due(20000000 + 1000000, 4096), "") << "the second question is awaited";
     player.wrote("*IDN?\r\n", 30000000);
-    const int64_t answer_due = c.speed == 0 ? 30000000 : 30000000 + static_cast<int64_t>(21000 / c.speed);
+    const int64_t answer_due =
+        c.speed == 0 ? 30000000 : 30000000 + static_cast<int64_t>(21000 / c.speed);
     EXPECT_EQ(player.next_due_us(), answer_due);
     EXPECT_EQ(player.take_due(answer_due - 1, 4096), "");
     EXPECT_EQ(player.take_due(answer_due, 4096), "FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n");
@@ -80,7 +81,8 @@ class ReplayLinkTest : public ::testing::Test {
 
 TEST_F(ReplayLinkTest, PlaysAFileAndStaysOpenAndSilentAtItsEnd) {
   fake.files.readable["run.cap"] =
-      "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n20.000 < FLUKE, 45\\r\\n\n30.000 > FORMAT 2\\r\\n\n"
+      "# dialwise capture 1\n0.000 > *IDN?\\r\\n\n20.000 < FLUKE, 45\\r\\n\n30.000 > FORMAT "
+      "2\\r\\n\n"
       "1030.000 < +1.0000E+0 VDC\\r\\n\n";
   ASSERT_EQ(link.open("replay:run.cap?speed=1", {}), 0) << link.failure();
   std::string got;

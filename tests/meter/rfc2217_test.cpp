@@ -21,7 +21,9 @@ std::string bytes(std::initializer_list<int> values) {
 }
 
 std::string neg(uint8_t verb, uint8_t option) { return telnet::negotiation(verb, option); }
-std::string com(std::initializer_list<int> value) { return telnet::subnegotiation(kComPort, bytes(value)); }
+std::string com(std::initializer_list<int> value) {
+  return telnet::subnegotiation(kComPort, bytes(value));
+}
 
 // What ser2net 4 says on connect.
 const std::string kSer2netGreeting = neg(kWill, 3) + neg(kDo, 3) + neg(kWill, 1) + neg(kDont, 1) +
@@ -71,9 +73,8 @@ TEST(Rfc2217Client, SettingsOfOtherKinds) {
     std::string requests;  // after the baud rate
   };
   auto with = [](uint32_t baud, uint8_t data, Parity parity, StopBits stop, FlowControl flow,
-                 LineLevel dtr, LineLevel rts) {
-    return LineSettings{baud, data, parity, stop, flow, dtr, rts};
-  };
+                 LineLevel dtr,
+                 LineLevel rts) { return LineSettings{baud, data, parity, stop, flow, dtr, rts}; };
   const SettingsCase cases[] = {
       {with(19200, 7, Parity::kEven, StopBits::kTwo, FlowControl::kXonXoff, LineLevel::kOff,
             LineLevel::kUnchanged),
@@ -190,7 +191,8 @@ TEST(Rfc2217Client, SilenceOrRefusalFailsAtTheTimeLimit) {
 
   Session refusing;
   refusing.take(neg(kDont, kComPort));
-  EXPECT_EQ(refusing.client.handshake().failure(), "the server refuses the COM port option (RFC 2217)");
+  EXPECT_EQ(refusing.client.handshake().failure(),
+            "the server refuses the COM port option (RFC 2217)");
 }
 
 // Each request gets at most one answer, so two clients (or a client and a server that
@@ -201,6 +203,7 @@ TEST(Rfc2217Client, NegotiationNeverLoops) {
     std::string answer;
   };
   const NegotiationCase cases[] = {
+      // clang-format off
       {neg(kDo, 0) + neg(kDo, 0), ""},                    // asked for already: no answer
       {neg(kWill, 1) + neg(kWill, 1), neg(kDont, 1) + neg(kDont, 1)},  // ECHO refused each time
       {neg(kDo, 1), neg(kWont, 1)},                       // the client does not echo either
@@ -210,6 +213,7 @@ TEST(Rfc2217Client, NegotiationNeverLoops) {
       {neg(kWill, 3) + neg(kWont, 3) + neg(kWill, 3), neg(kDont, 3) + neg(kDo, 3)},
       {neg(kDo, 3) + neg(kDont, 3), neg(kWont, 3)},
       {neg(kDont, 0) + neg(kDont, 0), ""},                // a refusal, not a change to confirm
+      // clang-format on
   };
   for (const NegotiationCase& c : cases) {
     Session s;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "identity/error_report.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/fake_services.h"
@@ -21,12 +21,8 @@ using namespace std::string_literals;
 
 class SerialLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    CRLF = "\r\n";
-  }
-  void TearDown() override {
-    disarm_error_trap();
-  }
+  void SetUp() override { CRLF = "\r\n"; }
+  void TearDown() override { disarm_error_trap(); }
 
   // Every line RECEIVE hands out until it returns empty.
   std::vector<std::string> receive_all() {
@@ -65,6 +61,7 @@ TEST_F(SerialLineTest, LinesAndTheirTerminators) {
     std::vector<std::string> lines;  // successive RECEIVE results
   };
   const Case cases[] = {
+      // clang-format off
       {"CR LF, then the next line", "first\r\nsecond\r\n", {"first", "second", ""}},
       {"two CR lines waiting", "one\rtwo\r", {"one", "two", ""}},
       {"lone CR", "\r", {"", ""}},
@@ -73,6 +70,7 @@ TEST_F(SerialLineTest, LinesAndTheirTerminators) {
       {"control and high bytes kept", "\t\0\x01\x7f\x80\xe6\xea\xff\r"s,
        {"\t\0\x01\x7f\x80\xe6\xea\xff"s, ""}},
       {"no data", "", {"", ""}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +103,7 @@ TEST_F(SerialLineTest, OneReadTakesAllThatWaitsAndEachCallHandsOutOneLine) {
   EXPECT_EQ(port.read_calls, 1);
   EXPECT_TRUE(SER::read_waiting());
   ASSERT_TRUE(SER::take_line(line));
-  EXPECT_EQ(line.bytes, "+3E+0 VDC");  // in two pieces, one line
+  EXPECT_EQ(line.bytes, "+3E+0 VDC");        // in two pieces, one line
   EXPECT_EQ(line.arrived_ms, read_at + 30);  // when its last piece was read
   EXPECT_FALSE(SER::read_waiting());
 }
@@ -182,9 +180,12 @@ TEST_F(SerialLineTest, ConnectIdentifiesTheMeterAndSwitchesItToFormat2) {
   EXPECT_EQ(SER::CONNECT("COM3", progress), kTrue);
   EXPECT_EQ(APP.IDENT, " 45, 0, 1.6 D1.6");
   EXPECT_EQ(printed, "Connecting on port COM3 .\n");
-  const std::vector<std::string> expected_calls = {
-      "print 'Connecting on port '", "print 'COM3'", "print ' '", "print '.'",
-      "pause 0.100000", "print '' eol"};
+  const std::vector<std::string> expected_calls = {"print 'Connecting on port '",
+                                                   "print 'COM3'",
+                                                   "print ' '",
+                                                   "print '.'",
+                                                   "pause 0.100000",
+                                                   "print '' eol"};
   EXPECT_EQ(progress.calls, expected_calls);
   EXPECT_EQ(port.opened, std::vector<std::string>{"COM3"});
   EXPECT_EQ(port.written, "*IDN?\r\nFORMAT 2\r\n");
@@ -256,7 +257,7 @@ TEST_F(SerialLineTest, AFailedOpenPrintsNoDotAndReturnsAtOnce) {
 }
 
 TEST_F(SerialLineTest, RepliesThatAreNotFlukeCountAsNoAnswer) {
-  const std::string replies[] = {"fluke, 45", "FLUKE,45", "FLUKE,",
+  const std::string replies[] = {"fluke, 45", "FLUKE,45",   "FLUKE,",
                                  "Fluke, 45", " FLUKE, 45", "KEITHLEY, 2000"};
   for (const std::string& reply : replies) {
     SCOPED_TRACE(reply);

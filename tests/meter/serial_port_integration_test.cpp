@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "identity/error_report.h"
 #include "meter/decoding.h"
 #include "meter/meter_kind.h"
 #include "meter/serial_line.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_error_box.h"
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/meter_sim.h"
 
@@ -35,8 +35,7 @@ namespace {
 const std::string kSimIdent = " 45, 0, 1.6 D1.6";
 
 // One or two fields of the meter's format 2, nothing else.
-const std::regex kReadingLine(
-    R"([+-][0-9.]+E[+-][0-9] [A-Z]+(, [+-][0-9.]+E[+-][0-9] [A-Z]+)?)");
+const std::regex kReadingLine(R"([+-][0-9.]+E[+-][0-9] [A-Z]+(, [+-][0-9.]+E[+-][0-9] [A-Z]+)?)");
 
 bool is_reading(const std::string& line) {
   return !line.empty() && (line[0] == '+' || line[0] == '-');
@@ -47,7 +46,7 @@ class MeterLinkTest : public ::testing::Test {
   // The real port, clock and process: the simulator is a real pseudo-terminal.
   void SetUp() override {
     reset_program_state();
-    platform::install_services(platform::posix::posix_services(0, nullptr));
+    platform::install_services(platform::posix::platform_services(0, nullptr));
     CRLF = "\r\n";
   }
   void TearDown() override {
@@ -264,7 +263,8 @@ TEST_F(MeterLinkTest, LinesSplitAcrossWritesAndMixedWithJunkArriveWhole) {
   const std::vector<std::string> lines = receive_lines(6000, 30);
   const std::vector<std::string> readings = readings_in(lines);
   ASSERT_GE(readings.size(), 30u);
-  for (const std::string& line : readings) EXPECT_TRUE(std::regex_match(line, kReadingLine)) << line;
+  for (const std::string& line : readings)
+    EXPECT_TRUE(std::regex_match(line, kReadingLine)) << line;
   EXPECT_GT(lines.size(), readings.size() + 1);  // junk lines besides the prompt
   EXPECT_TRUE(box.box.titles.empty());
 }
@@ -272,8 +272,8 @@ TEST_F(MeterLinkTest, LinesSplitAcrossWritesAndMixedWithJunkArriveWhole) {
 TEST_F(MeterLinkTest, ABurstComesOutOneLinePerCallInOrder) {
   std::vector<std::string> numbered;
   for (int i = 1; i <= 25; ++i) numbered.push_back("+" + std::to_string(i) + ".0000E+0 VDC");
-  testing::MeterSim sim({"--file", write_lines(numbered), "--once", "--burst", "25",
-                         "--rate", "50"});
+  testing::MeterSim sim(
+      {"--file", write_lines(numbered), "--once", "--burst", "25", "--rate", "50"});
   connect(sim);
   usleep(1200000);  // the burst has long arrived; nobody read it yet
   std::vector<std::string> readings;

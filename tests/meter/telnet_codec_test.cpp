@@ -60,26 +60,37 @@ struct DecodeCase {
 
 TEST(TelnetDecoder, DataApartFromCommands) {
   const DecodeCase cases[] = {
+      // clang-format off
       {"plain line", "+1.2345E+0 VDC\r\n", "+1.2345E+0 VDC\r\n", {}},
       {"doubled 255 is one data byte", kWillBinary + bytes({'a', kIac, kIac, 'b'}),
-       bytes({'a', 255, 'b'}), {negotiation_event(kWill, kBinary)}},
-      {"negotiations inside a line", bytes({'+', '1', kIac, kDo, 44, '.', kIac, kWill, 1, '5', '\r'}),
-       "+1.5\r", {negotiation_event(kDo, 44), negotiation_event(kWill, 1)}},
+       // clang-format on
+       bytes({'a', 255, 'b'}),
+       {negotiation_event(kWill, kBinary)}},
+      {"negotiations inside a line",
+       bytes({'+', '1', kIac, kDo, 44, '.', kIac, kWill, 1, '5', '\r'}),
+       "+1.5\r",
+       {negotiation_event(kDo, 44), negotiation_event(kWill, 1)}},
       {"a notification inside a line, its value un-doubled",
-       bytes({'+', '1', kIac, kSb, 44, 107, kIac, kIac, 0, kIac, kSe, '2', '\r'}), "+12\r",
+       bytes({'+', '1', kIac, kSb, 44, 107, kIac, kIac, 0, kIac, kSe, '2', '\r'}),
+       "+12\r",
+       // clang-format off
        {sub_event(44, bytes({107, 255, 0}))}},
       {"go-ahead and no-op are commands", bytes({'a', kIac, kGoAhead, 'b', kIac, kNop}), "ab",
        {command_event(kGoAhead), command_event(kNop)}},
       {"a stray SE is a command", bytes({kIac, kSe, 'x'}), "x", {command_event(kSe)}},
       {"NUL is a filler until the server sends binary", bytes({'a', 0, '\r', 0, 'b'}), "a\rb", {}},
       {"NUL is data once it does",
-       kWillBinary + bytes({'a', 0, '\r', 0, 'b'}), bytes({'a', 0, '\r', 0, 'b'}),
+       // clang-format on
+       kWillBinary + bytes({'a', 0, '\r', 0, 'b'}),
+       bytes({'a', 0, '\r', 0, 'b'}),
        {negotiation_event(kWill, kBinary)}},
       {"WONT BINARY brings the filler rule back",
-       kWillBinary + bytes({0, kIac, kWont, kBinary, 0, 'z'}), bytes({0, 'z'}),
+       kWillBinary + bytes({0, kIac, kWont, kBinary, 0, 'z'}),
+       bytes({0, 'z'}),
        {negotiation_event(kWill, kBinary), negotiation_event(kWont, kBinary)}},
       {"a command inside a subnegotiation ends it",
-       bytes({kIac, kSb, 44, 101, 1, kIac, kWill, 3, 'q'}), "q",
+       bytes({kIac, kSb, 44, 101, 1, kIac, kWill, 3, 'q'}),
+       "q",
        {sub_event(44, bytes({101, 1})), negotiation_event(kWill, 3)}},
       {"an empty subnegotiation", bytes({kIac, kSb, 44, kIac, kSe}), "", {sub_event(44, "")}},
   };

@@ -15,6 +15,7 @@ TEST(EngineeringText, PrefixAndFiveDigits) {
     const char* unit;
     std::string text;
   } cases[] = {
+      // clang-format off
       {1.2345, "V", "1.2345 V"},
       {0.0012345, "V", "1.2345 mV"},
       {-0.012345, "A", "-12.345 mA"},
@@ -29,6 +30,7 @@ TEST(EngineeringText, PrefixAndFiveDigits) {
       {0, "V", "0.0000 V"},
       {2.9e-4, "V", "290.00 \xE6V"},
       {5e15, "Hz", "5000.00 THz"},
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(engineering_text(c.value, c.unit), c.text) << c.value;
 }

@@ -20,11 +20,13 @@ TEST(TrendHistory, NeverMoreSlotsThanColumnsWhateverTheRate) {
     int readings;
   };
   const Case cases[] = {
+      // clang-format off
       {10'000, 600, 50, 20 * 3600},     // an hour at 20 a second
       {120'000, 1300, 50, 20 * 3600},
       {3'600'000, 1300, 50, 20 * 7200},  // two hours into a one-hour span
       {10'000, 3, 1, 100'000},
       {120'000, 1, 50, 1000},
+      // clang-format on
   };
   for (const Case& c : cases) {
     TrendHistory history(c.span_ms, c.columns);

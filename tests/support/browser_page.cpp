@@ -27,8 +27,7 @@ std::vector<Rgb8> png_pixels(const std::string& png, const std::string& raw_path
   if (std::system(command.c_str()) != 0) return pixels;
   const std::string raw = read_file(raw_path);
   for (size_t at = 0; at + 2 < raw.size(); at += 3) {
-    pixels.push_back({static_cast<unsigned char>(raw[at]),
-                      static_cast<unsigned char>(raw[at + 1]),
+    pixels.push_back({static_cast<unsigned char>(raw[at]), static_cast<unsigned char>(raw[at + 1]),
                       static_cast<unsigned char>(raw[at + 2])});
   }
   return pixels;
@@ -52,11 +51,12 @@ BrowserShot chromium_screenshot(const std::string& url, const std::string& png, 
       "HOME=" + quoted(browser_home.path()) + " timeout -k 5 60 " + kChromium +
       " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
       " --disable-background-networking --disable-component-update --disable-sync"
-      " --user-data-dir=" + quoted(browser_home.path() + "/profile") +
-      " --window-size=" + std::to_string(width) + "," + std::to_string(height) +
+      " --user-data-dir=" +
+      quoted(browser_home.path() + "/profile") + " --window-size=" + std::to_string(width) + "," +
+      std::to_string(height) +
       " --host-resolver-rules='MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'"
-      " --timeout=20000 --screenshot=" + quoted(png) + " " + quoted(url) + " >" + quoted(log) +
-      " 2>&1";
+      " --timeout=20000 --screenshot=" +
+      quoted(png) + " " + quoted(url) + " >" + quoted(log) + " 2>&1";
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
   BrowserShot shot;
@@ -75,8 +75,8 @@ PageLook look_at_page(const std::string& png, int width, int height) {
   const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
   look.black = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), is_black));
   look.green = static_cast<size_t>(std::count_if(pixels.begin(), pixels.end(), is_green));
-  look.black_corners = is_black(at(2, 2)) && is_black(at(width - 3, 2)) &&
-                       is_black(at(2, height - 3));
+  look.black_corners =
+      is_black(at(2, 2)) && is_black(at(width - 3, 2)) && is_black(at(2, height - 3));
   int run = 0;
   for (int y = 0; y < height; ++y) {
     bool any = false;

@@ -11,9 +11,9 @@ namespace dialwise::testing {
 inline constexpr char kChromium[] = "/usr/bin/chromium";
 
 struct BrowserShot {
-  bool ok = false;       // Chromium ended well and wrote the screenshot
-  std::string log;       // what it said
-  double seconds = 0;    // how long it took
+  bool ok = false;     // Chromium ended well and wrote the screenshot
+  std::string log;     // what it said
+  double seconds = 0;  // how long it took
 };
 
 // Loads the page at a loopback address and writes a width x height screenshot.
@@ -24,10 +24,10 @@ BrowserShot chromium_screenshot(const std::string& url, const std::string& png, 
 struct PageLook {
   size_t pixels = 0;
   size_t black = 0;
-  size_t green = 0;          // the page's #0f0 (anti-aliased edges allowed)
+  size_t green = 0;  // the page's #0f0 (anti-aliased edges allowed)
   bool black_corners = false;
-  int bands = 0;             // runs of rows with green pixels: the lines of text
-  int tallest = 0;           // the highest band, the value of the first display
+  int bands = 0;    // runs of rows with green pixels: the lines of text
+  int tallest = 0;  // the highest band, the value of the first display
 };
 PageLook look_at_page(const std::string& png, int width, int height);
 

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "platform/services.h"
-#include "screen/facility/text_picture.h"
+#include "screen/toolkit/text_picture.h"
 
 namespace dialwise::testing {
 
-void FakeBackend::screen_changed(int width, int height) { screen_sizes.emplace_back(width, height); }
+void FakeBackend::screen_changed(int width, int height) {
+  screen_sizes.emplace_back(width, height);
+}
 
 void FakeBackend::show_picture(const Surface& picture, const PictureChanges& changes,
                                PictureKind kind) {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/facility/backend.h"
+#include "screen/toolkit/backend.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::testing {
@@ -22,7 +22,8 @@ namespace dialwise::testing {
 class FakeBackend final : public Backend {
  public:
   void screen_changed(int width, int height) override;
-  void show_picture(const Surface& picture, const PictureChanges& changes, PictureKind kind) override;
+  void show_picture(const Surface& picture, const PictureChanges& changes,
+                    PictureKind kind) override;
   void set_title(const std::string& cp437) override { titles.push_back(cp437); }
   void set_icon() override { ++icons; }
   void centre() override { ++centres; }
@@ -53,10 +54,10 @@ class FakeBackend final : public Backend {
   std::vector<std::pair<int, int>> screen_sizes;
   int text_frames = 0;
   int surface_frames = 0;
-  std::optional<Surface> shown;           // the window's picture, changes applied
+  std::optional<Surface> shown;  // the window's picture, changes applied
   std::optional<PictureKind> shown_kind;
   PictureChanges last_changes;
-  long long pixels_sent = 0;              // pixels in the rectangles of every frame
+  long long pixels_sent = 0;  // pixels in the rectangles of every frame
   int scrolls = 0;
   std::vector<std::string> titles;
   int icons = 0;

@@ -11,7 +11,9 @@ class FakeClock final : public platform::Clock {
  public:
   LocalTime local_time() override { return now; }
   // The wall clock runs with the monotonic one, from wall_at_start.
-  WallTime wall_time() override { return {wall_at_start.unix_ms + (ms - 1000000), wall_at_start.utc_offset_s}; }
+  WallTime wall_time() override {
+    return {wall_at_start.unix_ms + (ms - 1000000), wall_at_start.utc_offset_s};
+  }
   int64_t monotonic_ms() override { return ms; }
   void sleep_ms(int64_t duration) override {
     if (duration > 0) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/identity/error_report.h"
+#include "identity/error_report.h"
 
 namespace dialwise::testing {
 
@@ -27,7 +27,7 @@ class FakeErrorBox final : public ErrorBox {
     messages.push_back(message);
   }
 
-  std::deque<bool> answers;  // true = Yes; Yes when the script has run out
+  std::deque<bool> answers;            // true = Yes; Yes when the script has run out
   std::function<void()> while_asking;  // runs each time a yes/no box is up
   std::vector<std::string> titles;
   std::vector<std::string> messages;

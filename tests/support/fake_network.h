@@ -55,7 +55,8 @@ class FakeNetwork final : public platform::Network {
     if (it == hosts.end()) return {true, {}, "no such host"};
     if (it->second.hangs) return {};
     platform::LookupResult result{true, {}, {}};
-    for (const std::string& address : it->second.addresses) result.addresses.push_back({address, address});
+    for (const std::string& address : it->second.addresses)
+      result.addresses.push_back({address, address});
     if (result.addresses.empty()) result.error = it->second.error;
     return result;
   }
@@ -130,7 +131,8 @@ class SlowLookups final : public platform::Network {
   int begin_lookup(const std::string& host, uint16_t port) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(
-        {host, port, std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms_.load()), 0, false});
+        {host, port, std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms_.load()),
+         0, false});
     return static_cast<int>(pending_.size());
   }
   platform::LookupResult lookup_result(int id) override {
@@ -152,8 +154,12 @@ class SlowLookups final : public platform::Network {
   platform::ConnectState connect_state(int handle, std::string& error) override {
     return system_.connect_state(handle, error);
   }
-  Received receive(int handle, size_t max_bytes) override { return system_.receive(handle, max_bytes); }
-  long send_some(int handle, std::string_view bytes) override { return system_.send_some(handle, bytes); }
+  Received receive(int handle, size_t max_bytes) override {
+    return system_.receive(handle, max_bytes);
+  }
+  long send_some(int handle, std::string_view bytes) override {
+    return system_.send_some(handle, bytes);
+  }
   void close(int handle) override { system_.close(handle); }
   void add_waits(int handle, bool read, bool write, platform::WaitSet& set) override {
     system_.add_waits(handle, read, write, set);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/identity/error_report.h"
+#include "identity/error_report.h"
 #include "platform/services.h"
 
 namespace dialwise::testing {
@@ -74,7 +74,9 @@ int32_t FakeScreen::load_font(const std::string& path, int size) {
   if (missing_fonts.count(path) != 0) return 0;
   return 1000 + next_handle_++;
 }
-void FakeScreen::free_font(int32_t handle) { calls.push_back("free_font " + std::to_string(handle)); }
+void FakeScreen::free_font(int32_t handle) {
+  calls.push_back("free_font " + std::to_string(handle));
+}
 int FakeScreen::font_height(int32_t handle) {
   if (handle == 0) {
     raise_error(kInvalidHandle, "measuring font height");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/facility/screen.h"
-#include "screen/facility/text_grid.h"
+#include "screen/toolkit/screen.h"
+#include "screen/toolkit/text_grid.h"
 
 namespace dialwise::testing {
 
@@ -73,7 +73,7 @@ class FakeScreen final : public Screen {
   std::deque<std::string> keys;
   // Resize reports handed out by resized(), one per call while true.
   std::deque<bool> resize_reports;
-  std::set<std::string> missing_fonts;  // paths load_font fails on
+  std::set<std::string> missing_fonts;                            // paths load_font fails on
   std::string monospace_file = "/usr/share/fonts/monospace.ttf";  // what the system has
   int desktop_w = 1920;
   int desktop_h = 1080;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/base/errors.h"
+#include "base/errors.h"
 #include "platform/services.h"
 
 namespace dialwise::testing {
@@ -23,9 +23,9 @@ void FakeSerialPort::arrive(const std::string& bytes) { arrive_after(0, bytes); 
 
 void FakeSerialPort::arrive_after(int64_t delay_ms, const std::string& bytes) {
   const int64_t at = platform::clock().monotonic_ms() + delay_ms;
-  const auto later = std::upper_bound(
-      scheduled_.begin(), scheduled_.end(), at,
-      [](int64_t time, const Arrival& arrival) { return time < arrival.at_ms; });
+  const auto later =
+      std::upper_bound(scheduled_.begin(), scheduled_.end(), at,
+                       [](int64_t time, const Arrival& arrival) { return time < arrival.at_ms; });
   scheduled_.insert(later, Arrival{at, bytes});
 }
 
@@ -61,7 +61,8 @@ int FakeSerialPort::write_byte(unsigned char byte) {
         written.substr(start == std::string::npos ? 0 : start + 2,
                        written.size() - 2 - (start == std::string::npos ? 0 : start + 2));
     const auto reply = replies.find(command);
-    if (reply != replies.end() && silent.count(open_name) == 0) arrive_after(reply_delay_ms, reply->second);
+    if (reply != replies.end() && silent.count(open_name) == 0)
+      arrive_after(reply_delay_ms, reply->second);
   }
   return 0;
 }

@@ -40,26 +40,26 @@ class FakeSerialPort final : public platform::SerialPort {
   int64_t reply_delay_ms = 0;
 
   // Script of failures.
-  int open_error = 0;                 // open returns this (0: opens)
-  std::map<std::string, int> open_errors;  // for these names, open returns this instead
-  std::set<std::string> silent;       // ports on which the replies never come
-  int read_error = 0;                 // every read returns this (0: reads)
-  int write_error = 68;               // returned by the writes listed below
-  std::set<int> failing_writes;       // 0-based numbers of write calls that fail
-  bool unplugged = false;             // reads find nothing (the device has gone)
+  int open_error = 0;                            // open returns this (0: opens)
+  std::map<std::string, int> open_errors;        // for these names, open returns this instead
+  std::set<std::string> silent;                  // ports on which the replies never come
+  int read_error = 0;                            // every read returns this (0: reads)
+  int write_error = 68;                          // returned by the writes listed below
+  std::set<int> failing_writes;                  // 0-based numbers of write calls that fail
+  bool unplugged = false;                        // reads find nothing (the device has gone)
   size_t read_limit = platform::kPortReadBytes;  // most bytes one read takes
-  std::optional<platform::Waitable> wait_on;  // what waitable() gives while open
-  bool hangup = false;                // the open port reports that its device has gone
+  std::optional<platform::Waitable> wait_on;     // what waitable() gives while open
+  bool hangup = false;                           // the open port reports that its device has gone
 
   // What happened.
   bool is_open = false;
-  std::string open_name;              // the name of the port that is open
-  std::vector<std::string> opened;    // names of every open call
-  platform::LineSettings line;        // the settings of the last open call
+  std::string open_name;            // the name of the port that is open
+  std::vector<std::string> opened;  // names of every open call
+  platform::LineSettings line;      // the settings of the last open call
   int close_calls = 0;
   int write_calls = 0;
   int read_calls = 0;
-  std::string written;                // bytes accepted by write_byte, in order
+  std::string written;  // bytes accepted by write_byte, in order
 
  private:
   struct Arrival {
@@ -68,7 +68,7 @@ class FakeSerialPort final : public platform::SerialPort {
   };
   void take_arrivals();
 
-  std::deque<Arrival> scheduled_;     // in order of arrival time
+  std::deque<Arrival> scheduled_;  // in order of arrival time
   std::string arrived_;
 };
 

@@ -3,7 +3,7 @@
 // fakes it cares about (the clock's time, the meter's bytes, a file that fails).
 #pragma once
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 #include "platform/services.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_files.h"
@@ -30,8 +30,12 @@ class FakeServices {
 
   // Another service in place of one fake (the real files, a clock of the test's own);
   // nullptr puts the fake back.
-  void use_clock(platform::Clock* other) { replace<platform::Clock>(&platform::Services::clock, other, &clock); }
-  void use_files(platform::Files* other) { replace<platform::Files>(&platform::Services::files, other, &files); }
+  void use_clock(platform::Clock* other) {
+    replace<platform::Clock>(&platform::Services::clock, other, &clock);
+  }
+  void use_files(platform::Files* other) {
+    replace<platform::Files>(&platform::Services::files, other, &files);
+  }
   void use_sockets(platform::Sockets* other) {
     replace<platform::Sockets>(&platform::Services::sockets, other, &sockets);
   }

@@ -15,11 +15,11 @@ namespace dialwise::testing {
 class FakeSockets final : public platform::Sockets {
  public:
   struct Connection {
-    std::string request;    // handed out by the first read
+    std::string request;         // handed out by the first read
     bool client_closed = false;  // receive reports the end once the request is taken
-    long send_room = -1;    // bytes send_some takes in all before it reports a full buffer; -1: any
-    bool failed = false;    // send_some reports a failed connection
-    std::string written;    // everything write_all was given
+    long send_room = -1;  // bytes send_some takes in all before it reports a full buffer; -1: any
+    bool failed = false;  // send_some reports a failed connection
+    std::string written;  // everything write_all was given
     int reads = 0;
     int64_t read_at_ms = -1;  // the clock's monotonic time at the first read
     bool closed = false;
@@ -38,15 +38,17 @@ class FakeSockets final : public platform::Sockets {
   // A client connects and sends the bytes; returns the handle its connection gets.
   int connect(const std::string& request);
   // More bytes from a client that is already connected.
-  void send_more(int connection, const std::string& bytes) { connections[connection].request += bytes; }
+  void send_more(int connection, const std::string& bytes) {
+    connections[connection].request += bytes;
+  }
 
   // Results of the coming listener opens (0 = failure); once used up, opens succeed.
   std::deque<int> open_results;
-  std::vector<int> opened_ports;            // every open attempt, in order
-  std::map<int, Connection> connections;    // by handle
-  std::vector<int> closed;                  // handles in the order they were closed
-  std::vector<std::string> calls;           // "open 8080", "accept 1", "read 2", ...
-  std::vector<std::string> waits;           // what the last add_waits calls asked for
+  std::vector<int> opened_ports;          // every open attempt, in order
+  std::map<int, Connection> connections;  // by handle
+  std::vector<int> closed;                // handles in the order they were closed
+  std::vector<std::string> calls;         // "open 8080", "accept 1", "read 2", ...
+  std::vector<std::string> waits;         // what the last add_waits calls asked for
 
  private:
   int next_handle_ = 1;

@@ -12,7 +12,7 @@ class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    struct sigaction ignore{};
+    struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &saved_action_);
@@ -33,7 +33,7 @@ class FileSizeLimit {
 
  private:
   rlimit saved_{};
-  struct sigaction saved_action_{};
+  struct sigaction saved_action_ {};
 };
 
 }  // namespace dialwise::testing

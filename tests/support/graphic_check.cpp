@@ -9,8 +9,14 @@ namespace dialwise::testing {
 
 const Reading kVolts{"+1.2345E+0 VDC", "| +1.2345V", " 1.2345", "V", "DC", "", "", ""};
 const Reading kMilliamps{"-12.345E-3 ADC", "| -12.345mA", "-12.345", "mA", "DC", "", "", ""};
-const Reading kMains{"+230.12E+0 VAC, +50.002E+0 FREQ", "| +230.12V / +50.002Hz",
-                     " 230.12", "V", "AC", " 50.002", "Hz", ""};
+const Reading kMains{"+230.12E+0 VAC, +50.002E+0 FREQ",
+                     "| +230.12V / +50.002Hz",
+                     " 230.12",
+                     "V",
+                     "AC",
+                     " 50.002",
+                     "Hz",
+                     ""};
 
 // ---- What the digit font should put on the screen ----
 
@@ -36,8 +42,12 @@ InkColumns DigitFont::right_aligned(const std::string& text, int size, int right
     const FT_UInt index = FT_Get_Char_Index(face_, c);
     FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
     const FT_GlyphSlot slot = face_->glyph;
-    Glyph glyph{static_cast<int>((slot->advance.x + 32) >> 6), slot->bitmap_left,
-                static_cast<int>(slot->bitmap.width), index, 0, 0};
+    Glyph glyph{static_cast<int>((slot->advance.x + 32) >> 6),
+                slot->bitmap_left,
+                static_cast<int>(slot->bitmap.width),
+                index,
+                0,
+                0};
     // A blank glyph (the space) may still come as an empty image of one pixel.
     const FT_Bitmap& image = slot->bitmap;
     for (unsigned row = 0; row < image.rows; ++row) {
@@ -166,15 +176,16 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
       continue;
     }
     const InkColumns ink = font.right_aligned(d.value, d.value_size, d.value_x);
-    expect(ink.box_left >= 0, name + " value's box starts left of the window at " +
-                                  std::to_string(ink.box_left));
+    expect(ink.box_left >= 0,
+           name + " value's box starts left of the window at " + std::to_string(ink.box_left));
     // The value's rows, from its own left neighbour (the window's edge, or the
     // primary reading's unit column) to its unit. In the one-line layouts the
     // secondary value is looked for in every row: it must turn up beside the primary.
     const bool beside = &d == &displays[1] && one_line;
     const int from = beside ? ink.left - w / 50 : 0;
-    const GreenArea digits = beside ? green_in(shot, from, d.unit_x, 0, h)
-                                    : green_in(shot, from, d.unit_x, d.value_y, d.value_y + d.value_size);
+    const GreenArea digits =
+        beside ? green_in(shot, from, d.unit_x, 0, h)
+               : green_in(shot, from, d.unit_x, d.value_y, d.value_y + d.value_size);
     expect(digits.any, name + " value: no green digits");
     if (!digits.any) continue;
     const std::string seen = " (seen " + std::to_string(digits.left) + ".." +
@@ -182,20 +193,22 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
                              std::to_string(ink.left) + ".." + std::to_string(ink.right - 1) + ")";
     expect(std::abs(digits.right - (ink.right - 1)) <= 2,
            name + " value does not end at its right edge " + std::to_string(d.value_x) + seen);
-    expect(std::abs(digits.left - ink.left) <= 2, name + " value does not start where its width says" + seen);
+    expect(std::abs(digits.left - ink.left) <= 2,
+           name + " value does not start where its width says" + seen);
     if (&d == &displays[0]) primary_digits = digits;
 
     // The unit right of the value's edge, starting at its own X, and the mode one
     // line lower.
     const int unit_columns = d.unit_x + 2 * d.unit_size;  // short of the secondary value
-    const GreenArea unit = green_in(shot, d.value_x, unit_columns, d.unit_y, d.unit_y + d.unit_size);
+    const GreenArea unit =
+        green_in(shot, d.value_x, unit_columns, d.unit_y, d.unit_y + d.unit_size);
     expect(unit.any, name + " unit: nothing drawn at " + std::to_string(d.unit_x) + "," +
                          std::to_string(d.unit_y));
     expect(!unit.any || (unit.left >= d.unit_x && unit.left <= d.unit_x + d.unit_size / 2),
            name + " unit does not start at " + std::to_string(d.unit_x) + " (seen " +
                std::to_string(unit.left) + ")");
-    const GreenArea mode = green_in(shot, d.value_x, unit_columns, d.unit_y + d.unit_size,
-                                    d.unit_y + 2 * d.unit_size);
+    const GreenArea mode =
+        green_in(shot, d.value_x, unit_columns, d.unit_y + d.unit_size, d.unit_y + 2 * d.unit_size);
     expect(mode.any == !d.mode.empty(), name + " mode: " + (d.mode.empty() ? "drawn" : "missing"));
 
     if (&d == &displays[1] && primary_digits) {
@@ -206,7 +219,8 @@ std::vector<std::string> check_picture(const Capture& shot, const Reading& readi
                    digits.left > primary_digits->right,
                "the two readings are not on one line");
       } else {
-        expect(digits.bottom < primary_digits->top, "the secondary reading is not above the primary one");
+        expect(digits.bottom < primary_digits->top,
+               "the secondary reading is not above the primary one");
       }
     }
   }

@@ -18,7 +18,7 @@ namespace dialwise::testing {
 // Lines as the meter sends them, and what the program makes of them.
 struct Reading {
   std::string line;
-  std::string title_part;  // the reading as the title shows it
+  std::string title_part;            // the reading as the title shows it
   std::string value1, unit1, mode1;  // display forms: a plus sign shows as a space
   std::string value2, unit2, mode2;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/facility/palette.h"
+#include "screen/toolkit/palette.h"
 
 namespace dialwise {
 inline void PrintTo(const Rgb& colour, std::ostream* out) {
@@ -20,7 +20,7 @@ namespace dialwise::testing {
 struct Capture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> rgb;  // rows from the top
+  std::vector<uint8_t> rgb;    // rows from the top
   Rgb at(int x, int y) const;  // (1, 2, 3), a colour no test expects, outside the picture
   // Writes the picture as a PNG file (folders are made as needed).
   bool write_png(const std::string& path) const;

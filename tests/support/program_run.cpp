@@ -119,8 +119,8 @@ ProgramRun::ProgramRun(ProgramOptions options) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, work_dir_.c_str());
-  if (posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, argv.data(),
-                   envp.data()) != 0) {
+  if (posix_spawnp(&pid_, words.front().c_str(), &actions, nullptr, argv.data(), envp.data()) !=
+      0) {
     pid_ = -1;
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -153,8 +153,7 @@ XWindowId ProgramRun::wait_for_window(std::chrono::milliseconds limit) {
         for (XWindowId candidate : x_.find_by_pid(pid_)) {
           const auto name = x_.wm_name(candidate);
           // The main window, not a message box of the program.
-          if (x_.place(candidate).viewable && name &&
-              name->rfind("Unhandled Error #", 0) != 0) {
+          if (x_.place(candidate).viewable && name && name->rfind("Unhandled Error #", 0) != 0) {
             window_ = candidate;
             return true;
           }
@@ -172,8 +171,7 @@ std::string ProgramRun::title() {
 }
 
 bool ProgramRun::wait_for_title(const std::string& part, std::chrono::milliseconds limit) {
-  return wait_until([&] { return title().find(part) != std::string::npos; }, pause_a_little,
-                    limit);
+  return wait_until([&] { return title().find(part) != std::string::npos; }, pause_a_little, limit);
 }
 
 bool ProgramRun::wait_for_size(int width, int height, std::chrono::milliseconds limit) {

@@ -34,13 +34,13 @@ class TempDir {
 };
 
 struct ProgramOptions {
-  std::vector<std::string> args;             // after the program name
-  std::string executable = DIALWISE_EXE;     // a copy under another name works too
-  std::string work_dir;                      // empty: a TempDir of the run's own
-  std::map<std::string, std::string> env;    // added to (or replacing) the test's environment
-  std::vector<std::string> env_removed;      // taken out of the test's environment ("DISPLAY")
-  std::string output_file;                   // standard output goes here; empty: output()
-  std::vector<std::string> launcher;         // words before the program (run it as another user)
+  std::vector<std::string> args;           // after the program name
+  std::string executable = DIALWISE_EXE;   // a copy under another name works too
+  std::string work_dir;                    // empty: a TempDir of the run's own
+  std::map<std::string, std::string> env;  // added to (or replacing) the test's environment
+  std::vector<std::string> env_removed;    // taken out of the test's environment ("DISPLAY")
+  std::string output_file;                 // standard output goes here; empty: output()
+  std::vector<std::string> launcher;       // words before the program (run it as another user)
 };
 
 class ProgramRun {

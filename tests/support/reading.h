@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/base/app_state.h"
-#include "core/base/reading.h"
+#include "base/app_state.h"
+#include "base/reading.h"
 #include "meter/decoding.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"

@@ -104,7 +104,8 @@ Ser2netServer::Ser2netServer(Options options) : options_(std::move(options)) {
          << "  connector: " << connector << "\n";
     if (!options_.connection_options.empty()) {
       yaml << "  options:\n";
-      for (const std::string& option : options_.connection_options) yaml << "    " << option << "\n";
+      for (const std::string& option : options_.connection_options)
+        yaml << "    " << option << "\n";
     }
   }
   std::ofstream(config_path_) << yaml.str();
@@ -230,9 +231,10 @@ std::string device_line_settings(const std::string& device) {
     speed_t speed;
     const char* baud;
   };
-  static constexpr SpeedEntry kSpeeds[] = {
+  static constexpr SpeedEntry kSpeeds[] = {// clang-format off
       {B1200, "1200"},   {B2400, "2400"},   {B4800, "4800"},   {B9600, "9600"},
       {B19200, "19200"}, {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
+                                           // clang-format on
   std::string text = "other";
   for (const SpeedEntry& entry : kSpeeds) {
     if (entry.speed == cfgetospeed(&settings)) text = entry.baud;

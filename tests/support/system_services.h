@@ -4,9 +4,9 @@
 
 #include "platform/services.h"
 #ifdef _WIN32
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 #else
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 #endif
 
 namespace dialwise::testing {

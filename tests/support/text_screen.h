@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "screen/facility/palette.h"
+#include "screen/toolkit/palette.h"
 #include "tests/support/picture_file.h"
 
 namespace dialwise::testing {

@@ -79,7 +79,8 @@ int count_crlf_lines(const std::string& path) {
 }
 
 WebProgram::WebProgram(const WebProgramOptions& options)
-    : port_(options.port != 0 ? options.port : free_local_port()), sim_(options.sim_options, options.sim_stdin) {
+    : port_(options.port != 0 ? options.port : free_local_port()),
+      sim_(options.sim_options, options.sim_stdin) {
   if (sim_.device().empty()) return;
   ProgramOptions program;
   program.args = {sim_.device(),

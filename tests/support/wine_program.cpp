@@ -41,8 +41,8 @@ ProgramOptions wine_program(std::vector<std::string> args, const std::string& ex
 }
 
 bool type_key(XWindowId window, const std::string& key_name) {
-  const std::string command = "xdotool windowfocus --sync " + std::to_string(window) +
-                              " key " + quoted(key_name) + " >/dev/null 2>&1";
+  const std::string command = "xdotool windowfocus --sync " + std::to_string(window) + " key " +
+                              quoted(key_name) + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -58,6 +58,8 @@ bool wait_for_unicode_title(ProgramRun& run, const std::string& utf8_part,
                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, limit);
 }
 
-bool in_wine_test_bed() { return std::getenv("WINEPREFIX") != nullptr && !wine_com7_link().empty(); }
+bool in_wine_test_bed() {
+  return std::getenv("WINEPREFIX") != nullptr && !wine_com7_link().empty();
+}
 
 }  // namespace dialwise::testing

@@ -64,7 +64,6 @@ class IgnoreGoneWindows {
 
 }  // namespace
 
-
 // An X server (Xvfb 21 for one) under load may drop a connection that opens in the
 // instant after another client left, as when one test program follows another:
 // ask again a few times before taking the display for absent.
@@ -189,10 +188,10 @@ XWindowId X11Session::cover(int x, int y, int width, int height) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;  // placed as asked, above the others
   attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
-  const Window window = XCreateWindow(
-      display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
-      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-      CWOverrideRedirect | CWBackPixel, &attributes);
+  const Window window =
+      XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixel, &attributes);
   XMapRaised(display_, window);
   sync();
   return window;
@@ -237,8 +236,8 @@ Capture X11Session::capture(XWindowId window) {
   Capture capture;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return capture;
-  XImage* image = XGetImage(display_, window, 0, 0, attributes.width, attributes.height,
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
   if (image == nullptr) return capture;
   capture.width = attributes.width;
   capture.height = attributes.height;
@@ -274,8 +273,8 @@ bool xdotool_key(XWindowId window, const std::vector<std::string>& keys) {
 }
 
 bool xdotool_click(int x, int y) {
-  const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                              " click 1 2>/dev/null";
+  const std::string command =
+      "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 2>/dev/null";
   const int status = std::system(command.c_str());
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -290,6 +289,5 @@ bool wait_until(const std::function<bool()>& condition, const std::function<void
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
-
 
 }  // namespace dialwise::testing

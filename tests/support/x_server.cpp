@@ -24,7 +24,8 @@ XServer::XServer(const std::vector<std::string>& extra_arguments, const std::str
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen};
+  std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-nolisten",
+                                    "tcp",  "-screen",    "0", screen};
   words.insert(words.end(), extra_arguments.begin(), extra_arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/program_state.h"
+#include "base/program_state.h"
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 
 namespace dialwise {
 namespace {
@@ -28,10 +28,13 @@ TEST_F(HttpResponseTest, EmptyBodyIsThe101Byte404) {
 }
 
 TEST_F(HttpResponseTest, BodyGives200WithItsByteLength) {
-  const std::string body = "k\xEA and \xE6" "A";  // raw bytes count one each
+  const std::string body =
+      "k\xEA and \xE6"
+      "A";  // raw bytes count one each
   EXPECT_EQ(HTTPRESPONSE(body, "text/html"),
             "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: text/html\r\n"
-            "Content-Length: 9\r\nConnection: close\r\n\r\n" + body);
+            "Content-Length: 9\r\nConnection: close\r\n\r\n" +
+                body);
 }
 
 TEST_F(HttpResponseTest, RedirectIsA200PageOf75Bytes) {
@@ -40,7 +43,8 @@ TEST_F(HttpResponseTest, RedirectIsA200PageOf75Bytes) {
   ASSERT_EQ(body.size(), 75u);
   EXPECT_EQ(HTTPRESPONSE("/", "redirect"),
             "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: text/html\r\n"
-            "Content-Length: 75\r\nConnection: close\r\n\r\n" + body);
+            "Content-Length: 75\r\nConnection: close\r\n\r\n" +
+                body);
   // An empty target still makes a page, so still 200.
   EXPECT_EQ(HTTPRESPONSE("", "redirect").substr(0, 17), "HTTP/1.1 200 OK\r\n");
 }

@@ -38,7 +38,8 @@ std::string body_of(const std::string& answer) {
 
 std::string get(int port, const std::string& path) {
   // Prometheus keeps a connection open unless asked to close it.
-  return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return http_exchange(port,
+                       "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 // A child process with its output in a file; ended (TERM, then KILL) at the end.
@@ -48,7 +49,8 @@ class Child {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -99,9 +101,11 @@ TEST(MachineClients, JqParsesTheReadingEvenWithHostileMeterBytes) {
   const Case cases[] = {
       {"+1.2345E-3 VDC, +50.000E+0 FREQ",
        R"(.primary.value == 0.0012345 and .primary.prefix == "m" and .primary.unit == "V" and .secondary.value == 50 and .stale == false and .statistics.count == 1)"},
-      {"+1E+9 OHMS", R"(.primary.text == "+OL" and .primary.value == null and .primary.overload and .primary.unit == "Ω" and .secondary == null)"},
+      {"+1E+9 OHMS",
+       R"(.primary.text == "+OL" and .primary.value == null and .primary.overload and .primary.unit == "Ω" and .secondary == null)"},
       {"+100.00E-6 AAC", R"(.primary.prefix == "µ" and .primary.value == 0.0001)"},
-      {"+1\"}\\{E+0 V\x01\x7f\xe6\"", R"(.primary.text == "+1\"}\\{" and (.primary.unit | test("^V\u0001\u007fµ\"$")))"},
+      {"+1\"}\\{E+0 V\x01\x7f\xe6\"",
+       R"(.primary.text == "+1\"}\\{" and (.primary.unit | test("^V\u0001\u007fµ\"$")))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -109,8 +113,12 @@ TEST(MachineClients, JqParsesTheReadingEvenWithHostileMeterBytes) {
     web.sim().feed(c.line + "\n");
     // The sequence number moves on with the reading.
     std::string body;
-    ASSERT_TRUE(wait_until([&] { body = body_of(get(web.port(), "/reading.json")); return body != before && !body.empty(); },
-                           [] { std::this_thread::sleep_for(milliseconds(20)); }, seconds(5)));
+    ASSERT_TRUE(wait_until(
+        [&] {
+          body = body_of(get(web.port(), "/reading.json"));
+          return body != before && !body.empty();
+        },
+        [] { std::this_thread::sleep_for(milliseconds(20)); }, seconds(5)));
     std::ofstream(file, std::ios::binary) << body;
     const std::string command = "jq -e '" + c.filter + "' " + file + " > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << body;
@@ -129,7 +137,8 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
   std::ofstream(dir.path() + "/prometheus.yml")
       << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
          "scrape_configs:\n  - job_name: dialwise\n    static_configs:\n"
-         "      - targets: ['127.0.0.1:" << web.port() << "']\n";
+         "      - targets: ['127.0.0.1:"
+      << web.port() << "']\n";
   Child prometheus({"prometheus", "--config.file=" + dir.path() + "/prometheus.yml",
                     "--storage.tsdb.path=" + dir.path() + "/data",
                     "--web.listen-address=127.0.0.1:" + std::to_string(prometheus_port)},
@@ -140,12 +149,15 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
   const bool scraped = wait_until(
       [&] {
         answer = body_of(get(prometheus_port, "/api/v1/query?query=dialwise_reading"));
-        return answer.find("0.0012345") != std::string::npos && answer.find("\"50\"") != std::string::npos;
+        return answer.find("0.0012345") != std::string::npos &&
+               answer.find("\"50\"") != std::string::npos;
       },
       [] { std::this_thread::sleep_for(milliseconds(250)); }, seconds(40));
-  ASSERT_TRUE(scraped) << answer << "\n" << read_file(dir.path() + "/prometheus.log").substr(0, 2000);
+  ASSERT_TRUE(scraped) << answer << "\n"
+                       << read_file(dir.path() + "/prometheus.log").substr(0, 2000);
   std::cout << "[ figures  ] Prometheus had the reading "
-            << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started).count()
+            << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started)
+                   .count()
             << " ms after it started\n";
   EXPECT_NE(answer.find(R"("display":"primary")"), std::string::npos);
   EXPECT_NE(answer.find(R"("quantity":"voltage")"), std::string::npos);
@@ -167,9 +179,10 @@ TEST(MachineClients, TheLivePageFollowsTheReadingWithoutAReload) {
   ASSERT_TRUE(web.wait_for_reading());
   TempDir dir;
   const std::string seen = dir.path() + "/seen.txt";
-  Child probe({"/usr/bin/python3", kProbe, "http://127.0.0.1:" + std::to_string(web.port()) + "/live",
-               "90", "v1= 1.2345", "u1=V", "m1=DC", "v1=-2.5000", "u1=mA", "m1=AC", "state=no data"},
-              seen);
+  Child probe(
+      {"/usr/bin/python3", kProbe, "http://127.0.0.1:" + std::to_string(web.port()) + "/live", "90",
+       "v1= 1.2345", "u1=V", "m1=DC", "v1=-2.5000", "u1=mA", "m1=AC", "state=no data"},
+      seen);
   ASSERT_TRUE(probe.started());
   ASSERT_TRUE(wait_until([&] { return read_file(seen).find("seen m1=DC") != std::string::npos; },
                          [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(60)))
@@ -181,8 +194,8 @@ TEST(MachineClients, TheLivePageFollowsTheReadingWithoutAReload) {
   // The program goes: the page says so.
   web.run().key("Escape");
   EXPECT_EQ(web.run().wait_exit(), 0);
-  ASSERT_TRUE(wait_until([&] { return probe.finished(); }, [] { std::this_thread::sleep_for(milliseconds(100)); },
-                         seconds(15)));
+  ASSERT_TRUE(wait_until([&] { return probe.finished(); },
+                         [] { std::this_thread::sleep_for(milliseconds(100)); }, seconds(15)));
   EXPECT_EQ(probe.exit_code(), 0) << read_file(seen);
   EXPECT_NE(read_file(seen).find("seen state=no data"), std::string::npos);
 }

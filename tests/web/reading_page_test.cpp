@@ -7,8 +7,8 @@
 
 #include <deque>
 
-#include "core/base/app_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "identity/identity.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
 
@@ -17,7 +17,6 @@ namespace dialwise {
 namespace {
 
 using testing::set_reading;
-
 
 // A clock that hands out its readings in turn, to show which reading went where.
 class SequenceClock final : public platform::Clock {
@@ -38,12 +37,8 @@ class SequenceClock final : public platform::Clock {
 
 class ReadingPageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fake.process.exe = "/opt/meters/dialwise";
-  }
-  void TearDown() override {
-    fake.use_clock(nullptr);
-  }
+  void SetUp() override { fake.process.exe = "/opt/meters/dialwise"; }
+  void TearDown() override { fake.use_clock(nullptr); }
 
   testing::FakeServices fake;
 };
@@ -90,12 +85,18 @@ TEST_F(ReadingPageTest, BeforeAnyReadingTheBlocksAreEmpty) {
 }
 
 TEST_F(ReadingPageTest, OhmAndMicroBecomeEntitiesOnBothDisplays) {
-  set_reading("+10.000", "k\xEA", "", "+1.000", "\xE6" "A", "AC+DC");
+  set_reading("+10.000", "k\xEA", "", "+1.000",
+              "\xE6"
+              "A",
+              "AC+DC");
   const std::string page = BUILDHTML();
   EXPECT_NE(page.find("<div class='unit1'>k&#8486; </div>"), std::string::npos);
   EXPECT_NE(page.find("<div class='unit2'>&micro;A AC+DC</div>"), std::string::npos);
 
-  set_reading("+1.000", "\xE6" "A", "DC", "+10.000", "k\xEA", "");
+  set_reading("+1.000",
+              "\xE6"
+              "A",
+              "DC", "+10.000", "k\xEA", "");
   const std::string swapped = BUILDHTML();
   EXPECT_NE(swapped.find("<div class='unit1'>&micro;A DC</div>"), std::string::npos);
   EXPECT_NE(swapped.find("<div class='unit2'>k&#8486; </div>"), std::string::npos);
@@ -111,7 +112,8 @@ TEST(BuildReadingPage, SiteAddressNameAndVersionGoWhereTheyBelong) {
   const std::string page = build_reading_page(Reading{}, in);
   EXPECT_EQ(page.rfind("<html><head><title>bench7 1.2.3.4</title>"
                        "<link rel='icon' type='image/png' "
-                       "href='http://meters.local/Dialwise/bench7.ico' />", 0),
+                       "href='http://meters.local/Dialwise/bench7.ico' />",
+                       0),
             0u);
   EXPECT_NE(page.find("src: url('http://meters.local/Dialwise/Dialwise2.ttf');  "
                       "format('truetype');}"),
@@ -124,6 +126,7 @@ TEST(UnitWebForm, OnlyFirstOccurrencesAreReplaced) {
     std::string unit;
     std::string web_form;
   } cases[] = {
+      // clang-format off
       {"", ""},
       {"V", "V"},
       {"k\xEA", "k&#8486;"},
@@ -135,6 +138,7 @@ TEST(UnitWebForm, OnlyFirstOccurrencesAreReplaced) {
       {"\xE6\xEA\xE6\xEA", "&micro;&#8486;\xE6\xEA"},
       {"a<b>&\"'", "a&lt;b&gt;&amp;&quot;&#39;"},
       {"&\xEA", "&amp;&#8486;"},  // the entity itself is not escaped again
+      // clang-format on
   };
   for (const auto& c : cases) EXPECT_EQ(unit_web_form(c.unit), c.web_form) << c.unit;
 }
@@ -149,8 +153,7 @@ TEST_F(ReadingPageTest, DateAndTimeComeFromTwoReadingsDateFirst) {
 }
 
 TEST_F(ReadingPageTest, HostileMeterTextsAreEscaped) {
-  set_reading("<script>alert('x')</script>", "\"/><img src=x>\xEA", "A&B",
-              "</div>", "\xE6<", "'");
+  set_reading("<script>alert('x')</script>", "\"/><img src=x>\xEA", "A&B", "</div>", "\xE6<", "'");
   const std::string page = BUILDHTML();
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<img"), std::string::npos);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/base/app_state.h"
-#include "core/base/time_text.h"
+#include "base/app_state.h"
+#include "base/time_text.h"
 #include "readings/reading_run.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
@@ -18,7 +18,8 @@ namespace {
 
 const WallTime kTime{1765637102123, 3600};  // 2025-12-13T15:45:02.123+01:00
 
-ReadingSnapshot snapshot(std::optional<DisplaySnapshot> primary, std::optional<DisplaySnapshot> secondary) {
+ReadingSnapshot snapshot(std::optional<DisplaySnapshot> primary,
+                         std::optional<DisplaySnapshot> secondary) {
   ReadingSnapshot s;
   s.sequence = 42;
   s.time = kTime;
@@ -51,25 +52,32 @@ TEST(ReadingJson, ATableOfReadings) {
        R"("primary":{"text":"+100.00","value":0.0001,"unit":"A","prefix":"µ","mode":"AC","overload":false},)"
        R"("secondary":{"text":"+10.000","value":10000,"unit":"Ω","prefix":"k","mode":"","overload":false})"},
       {"hostile bytes",
-       snapshot(DisplaySnapshot{"+1\"},\\x", std::nullopt, "V\x01\x1f\x7f\xff", "", "\t", false}, std::nullopt),
+       snapshot(DisplaySnapshot{"+1\"},\\x", std::nullopt, "V\x01\x1f\x7f\xff", "", "\t", false},
+                std::nullopt),
        R"("primary":{"text":"+1\"},\\x","value":null,"unit":"V\u0001\u001f\u007f)"
-       "\xC2\xA0" R"(","prefix":"","mode":"\u0009","overload":false},"secondary":null)"},
+       "\xC2\xA0"
+       R"(","prefix":"","mode":"\u0009","overload":false},"secondary":null)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string json = reading_json(c.s);
-    EXPECT_EQ(json, R"({"sequence":42,"time":"2025-12-13T15:45:02.123+01:00","ident":"45, 0, 1.6 D1.6",)"
-                    R"("port":"COM3",)" + c.displays +
-                        R"(,"stale":false,"statistics":{"unit":"","mode":"","count":0,"minimum":null,)"
-                        R"("maximum":null,"mean":null,"standard_deviation":null,"overloads":0}})" "\n");
+    EXPECT_EQ(json,
+              R"({"sequence":42,"time":"2025-12-13T15:45:02.123+01:00","ident":"45, 0, 1.6 D1.6",)"
+              R"("port":"COM3",)" +
+                  c.displays +
+                  R"(,"stale":false,"statistics":{"unit":"","mode":"","count":0,"minimum":null,)"
+                  R"("maximum":null,"mean":null,"standard_deviation":null,"overloads":0}})"
+                  "\n");
   }
   // Before the first reading.
   ReadingSnapshot none;
   none.stale = true;
-  EXPECT_EQ(reading_json(none),
-            R"({"sequence":0,"time":null,"ident":"","port":"","primary":null,"secondary":null,)"
-            R"("stale":true,"statistics":{"unit":"","mode":"","count":0,"minimum":null,"maximum":null,)"
-            R"("mean":null,"standard_deviation":null,"overloads":0}})" "\n");
+  EXPECT_EQ(
+      reading_json(none),
+      R"({"sequence":0,"time":null,"ident":"","port":"","primary":null,"secondary":null,)"
+      R"("stale":true,"statistics":{"unit":"","mode":"","count":0,"minimum":null,"maximum":null,)"
+      R"("mean":null,"standard_deviation":null,"overloads":0}})"
+      "\n");
 }
 
 TEST(MetricsText, ATableOfReadings) {
@@ -94,8 +102,7 @@ TEST(MetricsText, ATableOfReadings) {
        "dialwise_reading{display=\"primary\",quantity=\"current\",mode=\"ac\"} 0.0001\n"
        "dialwise_reading{display=\"secondary\",quantity=\"resistance\"} 10000\n"
        "@dialwise_overload{display=\"primary\"} 0\ndialwise_overload{display=\"secondary\"} 0\n"},
-      {"an unknown unit",
-       snapshot(DisplaySnapshot{"+1.0", 1.0, "dB", "", "", false}, std::nullopt),
+      {"an unknown unit", snapshot(DisplaySnapshot{"+1.0", 1.0, "dB", "", "", false}, std::nullopt),
        "dialwise_reading{display=\"primary\",quantity=\"other\"} 1\n"
        "@dialwise_overload{display=\"primary\"} 0\n"},
   };
@@ -106,11 +113,17 @@ TEST(MetricsText, ATableOfReadings) {
     const std::string readings = c.readings.substr(0, at);
     const std::string overloads = c.readings.substr(at + 1);
     EXPECT_NE(text.find("# TYPE dialwise_reading gauge\n" + readings + "# HELP dialwise_overload"),
-              std::string::npos) << text;
-    EXPECT_NE(text.find("# TYPE dialwise_overload gauge\n" + overloads + "# HELP"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n# TYPE dialwise_readings_total counter\ndialwise_readings_total 42\n"), std::string::npos);
-    EXPECT_NE(text.find("\ndialwise_last_reading_timestamp_seconds 1765637102.123\n"), std::string::npos);
-    EXPECT_NE(text.find("\ndialwise_meter_info{ident=\"45, 0, 1.6 D1.6\",port=\"COM3\"} 1\n"), std::string::npos);
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("# TYPE dialwise_overload gauge\n" + overloads + "# HELP"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n# TYPE dialwise_readings_total counter\ndialwise_readings_total 42\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\ndialwise_last_reading_timestamp_seconds 1765637102.123\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\ndialwise_meter_info{ident=\"45, 0, 1.6 D1.6\",port=\"COM3\"} 1\n"),
+              std::string::npos);
     EXPECT_EQ(text.back(), '\n');
   }
   // No reading yet: no reading, overload or time sample; the counter is 0.
@@ -127,8 +140,9 @@ TEST(MetricsText, LabelValuesAreEscaped) {
   ReadingSnapshot s;
   s.ident = "45\" bad=\"1";
   s.port = "/dev/tty\\S0";
-  EXPECT_NE(metrics_text(s).find(R"(dialwise_meter_info{ident="45\" bad=\"1",port="/dev/tty\\S0"} 1)"),
-            std::string::npos);
+  EXPECT_NE(
+      metrics_text(s).find(R"(dialwise_meter_info{ident="45\" bad=\"1",port="/dev/tty\\S0"} 1)"),
+      std::string::npos);
 }
 
 TEST(IsoTime, OffsetsAndDates) {

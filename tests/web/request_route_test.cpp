@@ -17,6 +17,7 @@ TEST(RequestRoute, ATableOfRequestLines) {
   };
   const std::string long_path(kMaxRequestLine, 'a');
   const Case cases[] = {
+      // clang-format off
       {"GET /reading.json HTTP/1.1\r\nHost: x\r\n\r\n", {Route::reading_json, false}},
       {"GET /reading.json HTTP/1.0\n\n", {Route::reading_json, false}},
       {"GET /reading.json?fields=all HTTP/1.1\r\n\r\n", {Route::reading_json, false}},
@@ -47,6 +48,7 @@ TEST(RequestRoute, ATableOfRequestLines) {
       {std::string("GET /metrics\0 HTTP/1.1\r\n\r\n", 25), {}},
       {"\x01\xff garbage\r\n", {}},
       {"", {}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_route(c.request), c.choice) << c.request.substr(0, 60);

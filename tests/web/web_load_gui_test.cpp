@@ -21,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kClients = 4;
-constexpr int kRequestsEach = 50;    // at least
-constexpr double kLoadSeconds = 2;   // at least: long enough for ten readings
-constexpr double kMeterRate = 5;  // readings a second
+constexpr int kRequestsEach = 50;   // at least
+constexpr double kLoadSeconds = 2;  // at least: long enough for ten readings
+constexpr double kMeterRate = 5;    // readings a second
 
 const std::string kGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
@@ -118,9 +118,9 @@ TEST(WebServerLoad, AllRequestsAnsweredWhileReadingsKeepBeingLogged) {
     }
   }
 
-  std::cout << "[ figures  ] " << answered << " of " << sent_requests
-            << " requests from " << kClients << " clients answered in " << total << " s: "
-            << answered / total << " requests/s, slowest answer " << slowest << " s\n"
+  std::cout << "[ figures  ] " << answered << " of " << sent_requests << " requests from "
+            << kClients << " clients answered in " << total << " s: " << answered / total
+            << " requests/s, slowest answer " << slowest << " s\n"
             << "[ figures  ] " << logged << " readings logged during the load (meter sends "
             << kMeterRate << "/s, " << kMeterRate * total << " expected), longest gap "
             << longest_gap << " s\n";

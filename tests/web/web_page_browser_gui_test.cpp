@@ -30,7 +30,9 @@ TEST(WebPageInBrowser, ChromiumShowsTheReadingGreenOnBlack) {
   WebProgram web(options);
   ASSERT_TRUE(web.started());
   web.sim().feed("+10.000E+3 OHMS, +100.00E-6 AAC\n");
-  ASSERT_TRUE(web.run().wait_for_title("| +10.000k\xEA / +100.00\xE6" "A"));
+  ASSERT_TRUE(
+      web.run().wait_for_title("| +10.000k\xEA / +100.00\xE6"
+                               "A"));
   ASSERT_TRUE(web.wait_for_listener());
 
   const std::string shot = screenshot_path("web_page");

@@ -15,9 +15,9 @@
 #include <regex>
 #include <thread>
 
-#include "core/base/product.h"
-#include "core/base/version_record.h"
-#include "platform/posix/elf_section.h"
+#include "base/product.h"
+#include "base/version_record.h"
+#include "platform/posix/version_reader.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/web_program.h"
 
@@ -35,7 +35,9 @@ const std::string kNotFound =
 
 // An ohm reading with a microampere reading on the second display.
 const std::string kOhmsAndMicroamps = "+10.000E+3 OHMS, +100.00E-6 AAC";
-const std::string kOhmsAndMicroampsTitle = "| +10.000k\xEA / +100.00\xE6" "A";
+const std::string kOhmsAndMicroampsTitle =
+    "| +10.000k\xEA / +100.00\xE6"
+    "A";
 
 struct Answer {
   std::string head;  // status line and headers, with the empty line

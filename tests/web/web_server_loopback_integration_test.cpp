@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/base/app_state.h"
-#include "core/identity/identity.h"
-#include "platform/posix/posix_services.h"
+#include "base/app_state.h"
+#include "identity/identity.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/reading.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/fake_services.h"
@@ -13,7 +13,6 @@
 #include "web/web_server.h"
 
 namespace dialwise {
-
 
 namespace {
 
@@ -47,9 +46,7 @@ class WebServerLoopbackTest : public ::testing::Test {
     ASSERT_EQ(CHECKWEB(), 0);  // this pass opens the listener
     ASSERT_NE(APP.WEBHOST, 0);
   }
-  void TearDown() override {
-    close_web_listener();
-  }
+  void TearDown() override { close_web_listener(); }
 
   // Passes of the main loop until one of them serves a connection.
   int16_t serve_one() {
@@ -77,8 +74,8 @@ TEST_F(WebServerLoopbackTest, RequestGetsThePageWithExactHeaders) {
   const std::string body = answer.substr(header_end + 4);
   EXPECT_EQ(answer.substr(0, header_end + 4),
             "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: text/html\r\n"
-            "Content-Length: " + std::to_string(body.size()) +
-            "\r\nConnection: close\r\n\r\n");
+            "Content-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(body, BUILDHTML());
   EXPECT_NE(body.find("05-Mar-2024&nbsp;&nbsp;09:07:02"), std::string::npos);
   EXPECT_NE(body.find("<div class='unit1'>k&#8486; </div>"), std::string::npos);
@@ -115,11 +112,15 @@ TEST_F(WebServerLoopbackTest, AReadingAsJsonAndAsMetrics) {
   usleep(20000);
   EXPECT_EQ(CHECKWEB(), -1);
   const std::string json_answer = json.read_until_closed();
-  EXPECT_EQ(json_answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: application/json\r\n", 0), 0u);
+  EXPECT_EQ(
+      json_answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: application/json\r\n", 0),
+      0u);
   EXPECT_NE(json_answer.find("\"sequence\":1,"), std::string::npos) << json_answer;
-  EXPECT_NE(json_answer.find("\"primary\":{\"text\":\"+10.000\""), std::string::npos) << json_answer;
+  EXPECT_NE(json_answer.find("\"primary\":{\"text\":\"+10.000\""), std::string::npos)
+      << json_answer;
   const std::string metrics_answer = metrics.read_until_closed();
-  EXPECT_NE(metrics_answer.find("\r\n\r\n# HELP dialwise_reading "), std::string::npos) << metrics_answer;
+  EXPECT_NE(metrics_answer.find("\r\n\r\n# HELP dialwise_reading "), std::string::npos)
+      << metrics_answer;
 }
 
 TEST_F(WebServerLoopbackTest, ClosedListenerRefusesNewClients) {

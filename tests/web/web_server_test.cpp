@@ -9,16 +9,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/base/program_state.h"
-#include "core/identity/identity.h"
+#include "base/app_state.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
 #include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
 #include "web/reading_page.h"
 
 namespace dialwise {
-
 
 namespace {
 
@@ -34,7 +33,7 @@ class WebServerTest : public ::testing::Test {
     CRLF = "\r\n";
     testing::set_reading("+1.2345", "V", "DC", "", "", "");
   }
-  
+
   // Enables the server and lets the first call open the listener.
   int start_listening() {
     APP.WEBPORT = 8080;
@@ -122,8 +121,9 @@ TEST_F(WebServerTest, WholeRequestsAreAnsweredInThePassThatAcceptsThem) {
   const std::string b = std::to_string(second);
 
   EXPECT_EQ(CHECKWEB(), -1);
-  EXPECT_EQ(net().calls, (Calls{"accept " + l, "receive " + a, "accept " + l, "receive " + b,
-                                "accept " + l, "send " + a, "close " + a, "send " + b, "close " + b}));
+  EXPECT_EQ(net().calls,
+            (Calls{"accept " + l, "receive " + a, "accept " + l, "receive " + b, "accept " + l,
+                   "send " + a, "close " + a, "send " + b, "close " + b}));
   EXPECT_EQ(net().connections[first].written, page_response());
   EXPECT_EQ(net().connections[second].written, page_response());
   EXPECT_EQ(net().closed, (std::vector<int>{first, second}));
@@ -177,7 +177,7 @@ TEST_F(WebServerTest, AnyRequestWithContentGetsThePage) {
       "HEAD / HTTP/1.1\r\n\r\n",
       "POST /reading HTTP/1.0\r\nContent-Length: 0\r\n\r\n",
       "GET /set?range=auto HTTP/1.1\r\n\r\n",  // a query is no command: still the page
-      "GET /reading.json HTTP/1.1",                 // no line end by the deadline: the page
+      "GET /reading.json HTTP/1.1",            // no line end by the deadline: the page
       "POST /metrics HTTP/1.1\r\n\r\n",
       "hello meter",
       "\x01\xff",
@@ -210,7 +210,8 @@ TEST_F(WebServerTest, AFullTableAnswersItsOldestEarly) {
 TEST_F(WebServerTest, AtMostAFewAnswersAPass) {
   start_listening();
   std::vector<int> clients;
-  for (int i = 0; i < 3 * kAnswersPerPass; ++i) clients.push_back(net().connect("GET / HTTP/1.1\r\n\r\n"));
+  for (int i = 0; i < 3 * kAnswersPerPass; ++i)
+    clients.push_back(net().connect("GET / HTTP/1.1\r\n\r\n"));
   for (int pass = 1; pass <= 3; ++pass) {
     EXPECT_EQ(CHECKWEB(), -1);
     const auto answered = std::count_if(clients.begin(), clients.end(), [&](int c) {
@@ -277,7 +278,8 @@ TEST_F(WebServerTest, TheLoopSleepsOnTheListenerItsClientsAndTheirTimes) {
   const int64_t accepted = fake.clock.ms;
   fake.clock.ms += 30;
   EXPECT_EQ(waits().due_ms, accepted + kRequestWaitMs);
-  EXPECT_EQ(net().waits, (Calls{"read " + std::to_string(listener), "read " + std::to_string(client)}));
+  EXPECT_EQ(net().waits,
+            (Calls{"read " + std::to_string(listener), "read " + std::to_string(client)}));
 
   // Its answer does not fit: room to send the rest, or the answer's time.
   net().send_more(client, "TP/1.1\r\n\r\n");
@@ -285,7 +287,8 @@ TEST_F(WebServerTest, TheLoopSleepsOnTheListenerItsClientsAndTheirTimes) {
   CHECKWEB();
   const int64_t answered = fake.clock.ms;
   EXPECT_EQ(waits().due_ms, answered + 5000);
-  EXPECT_EQ(net().waits, (Calls{"read " + std::to_string(listener), "write " + std::to_string(client)}));
+  EXPECT_EQ(net().waits,
+            (Calls{"read " + std::to_string(listener), "write " + std::to_string(client)}));
   net().connections[client].send_room = -1;
   CHECKWEB();
   EXPECT_EQ(net().waits.size(), 2u);
@@ -311,10 +314,11 @@ TEST_F(WebServerTest, OurOwnPathsGetTheirOwnAnswers) {
   const Case cases[] = {
       {"GET /reading.json HTTP/1.1\r\n\r\n", "application/json", "\"primary\":"},
       {"GET /reading.json?x=1 HTTP/1.0\r\n\r\n", "application/json", "\"stale\":"},
-      {"GET /metrics HTTP/1.1\r\nAccept: text/plain\r\n\r\n", "text/plain; version=0.0.4; charset=utf-8",
-       "dialwise_readings_total 1\n"},
+      {"GET /metrics HTTP/1.1\r\nAccept: text/plain\r\n\r\n",
+       "text/plain; version=0.0.4; charset=utf-8", "dialwise_readings_total 1\n"},
       {"GET /live HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body>"},
-      {"GET /live?bg=transparent HTTP/1.1\r\n\r\n", "text/html; charset=utf-8", "<body class='clear'>"},
+      {"GET /live?bg=transparent HTTP/1.1\r\n\r\n", "text/html; charset=utf-8",
+       "<body class='clear'>"},
       {"GET /unit.ttf HTTP/1.1\r\n\r\n", "font/ttf", "font"},
   };
   start_listening();
@@ -322,9 +326,13 @@ TEST_F(WebServerTest, OurOwnPathsGetTheirOwnAnswers) {
     const int client = net().connect(c.request);
     EXPECT_EQ(CHECKWEB(), -1) << c.request;
     const std::string& answer = net().connections[client].written;
-    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: " + std::string(c.content_type) + "\r\n", 0), 0u)
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: " +
+                               std::string(c.content_type) + "\r\n",
+                           0),
+              0u)
         << answer.substr(0, 200);
-    EXPECT_NE(answer.find("\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"),
+              std::string::npos);
     EXPECT_NE(answer.find(c.in_body), std::string::npos) << c.request;
   }
   // Without the font beside the program: 404, as for nothing at all.

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/base/rounding.h"
+#include "base/rounding.h"
 #include "tests/support/graphic_check.h"
 #include "tests/wine/wine_test_bed.h"
 

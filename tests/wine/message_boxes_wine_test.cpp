@@ -27,7 +27,7 @@ TEST_F(WineMessageBoxes, WithoutAConsoleTheHelpComesInABoxWithOneOk) {
   ASSERT_NE(box, 0u) << run->error_output();
   run->x().capture_on_top(box).write_png(screenshot_path("wine_help_box"));
   EXPECT_EQ(run->wait_for_window(std::chrono::milliseconds(0)), box);  // no other window
-  EXPECT_TRUE(run->running());  // until the box is answered
+  EXPECT_TRUE(run->running());                                         // until the box is answered
   ASSERT_TRUE(type_key(box, "Return"));
   EXPECT_EQ(run->wait_exit(seconds(20)), 0);
   EXPECT_TRUE(std::filesystem::is_empty(run->work_dir()));

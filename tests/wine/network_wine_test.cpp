@@ -28,8 +28,9 @@ TEST_F(WineNetwork, EachUrlThroughWinsockCarriesTheMeter) {
     ASSERT_FALSE(meter.device().empty());
     Ser2netServer server({meter.device(), rfc2217 ? "115200n81" : "9600n81", {"chardelay: false"}});
     ASSERT_TRUE(server.running()) << server.error();
-    const std::string port = rfc2217 ? "rfc2217://127.0.0.1:" + std::to_string(server.rfc2217_port())
-                                     : "socket://127.0.0.1:" + std::to_string(server.raw_port());
+    const std::string port = rfc2217
+                                 ? "rfc2217://127.0.0.1:" + std::to_string(server.rfc2217_port())
+                                 : "socket://127.0.0.1:" + std::to_string(server.raw_port());
     start_program({port, "-nolog"});
     const std::string fixed = "dialwise (" + port + ") 45, 0, 1.6 D1.6";
     ASSERT_TRUE(run->wait_for_title(fixed, seconds(30))) << run->title() << run->error_output();

@@ -29,7 +29,8 @@ TEST_F(WineProgram, TheTitleShowsTheIdentificationThenEachReading) {
       {"+1.2345E+0 VDC", "dialwise (COM7) 45, 0, 1.6 D1.6 | +1.2345V"},
       {"+4.7000E+3 OHMS", "dialwise (COM7) 45, 0, 1.6 D1.6 | +4.7000k\xCE\xA9"},
       {"-12.345E-6 AAC, +50.002E+0 FREQ",
-       "dialwise (COM7) 45, 0, 1.6 D1.6 | -12.345\xC2\xB5" "A / +50.002Hz"},
+       "dialwise (COM7) 45, 0, 1.6 D1.6 | -12.345\xC2\xB5"
+       "A / +50.002Hz"},
   };
   for (const Case& c : cases) {
     sim->feed(c.line + "\r\n");
@@ -50,7 +51,8 @@ TEST_F(WineProgram, AComPortWithoutAMeterGivesTheRedScreenAndAKeyEndsIt) {
         shot = run->x().capture_on_top(run->wait_for_window());
         return whole_screen_in(shot, kRed) &&
                cell_pattern(shot, 5, kYellow) == text_pattern(15, "Fluke Not Found on COM7 !") &&
-               cell_pattern(shot, 7, kYellow) == text_pattern(12, "Please check port and try again");
+               cell_pattern(shot, 7, kYellow) ==
+                   text_pattern(12, "Please check port and try again");
       },
       nullptr, seconds(30));
   shot.write_png(screenshot_path("wine_meter_link_no_device"));
@@ -96,7 +98,8 @@ TEST_F(WineProgram, EscTheCloseButtonAndCtrlBreakEndWithCodeZeroAndFreeThePort) 
       {"Esc", [](ProgramRun& run) { ASSERT_TRUE(type_key(run.wait_for_window(), "Escape")); }},
       // The desktop's close button: WM_DELETE_WINDOW, which Windows turns into WM_CLOSE.
       {"close button", [](ProgramRun& run) { run.x().send_delete_window(run.wait_for_window()); }},
-      {"Ctrl+Break", [](ProgramRun& run) { ASSERT_TRUE(type_key(run.wait_for_window(), "ctrl+Break")); }},
+      {"Ctrl+Break",
+       [](ProgramRun& run) { ASSERT_TRUE(type_key(run.wait_for_window(), "ctrl+Break")); }},
   };
   start_sim();
   for (const Ending& ending : endings) {

@@ -57,7 +57,13 @@ TEST_F(WineTableAndLogs, TableRowsAndTheLogFilesByteForByte) {
       {"+1.2345E+0 VDC", log_values("+1.2345", "V", "", ""), "+1.2345,V,,"},
       {"+230.12E+0 VAC, +50.002E+0 FREQ", log_values("+230.12", "V", "+50.002", "Hz"),
        "+230.12,V,+50.002,Hz"},
-      {"-12.345E-6 ADC", log_values("-12.345", "\xE6" "A", "", ""), "-12.345,\xE6" "A,,"},
+      {"-12.345E-6 ADC",
+       log_values("-12.345",
+                  "\xE6"
+                  "A",
+                  "", ""),
+       "-12.345,\xE6"
+       "A,,"},
   };
   for (const auto& reading : readings) sim->feed(reading.line + "\r\n");
   ASSERT_TRUE(run->wait_for_title("dialwise (COM7) 45, 0, 1.6 D1.6 | -12.345", seconds(30)))
@@ -104,8 +110,9 @@ TEST_F(WineTableAndLogs, TableRowsAndTheLogFilesByteForByte) {
       },
       nullptr, seconds(15));
   stretched.write_png(screenshot_path("wine_table_mode_stretched"));
-  ASSERT_TRUE(twice) << stretched.width << "x" << stretched.height << " running "
-                     << run->running() << "\n" << run->error_output();
+  ASSERT_TRUE(twice) << stretched.width << "x" << stretched.height << " running " << run->running()
+                     << "\n"
+                     << run->error_output();
   int dark_in_header = 0, white_in_row_4 = 0;
   for (int x = 0; x < stretched.width; ++x) {
     for (int y = 0; y < 2 * kRowHeight; ++y) dark_in_header += stretched.at(x, y).r < 60;

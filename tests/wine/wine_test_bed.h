@@ -32,7 +32,8 @@ class WineTest : public ::testing::Test {
   }
 
   // dialwise.exe with these arguments (COM7 among them, as the test wants).
-  void start_program(std::vector<std::string> args, const std::string& executable = DIALWISE_WIN_EXE,
+  void start_program(std::vector<std::string> args,
+                     const std::string& executable = DIALWISE_WIN_EXE,
                      const std::string& work_dir = "") {
     ProgramOptions options = wine_program(std::move(args), executable);
     options.work_dir = work_dir;

@@ -47,7 +47,8 @@ void CaptureWriter::record(CaptureDirection direction, const char* bytes, size_t
   if (fd_ < 0 || size == 0) return;
   const CaptureEvent event{now_us - start_us_, direction, std::string(bytes, size)};
   if (write_all(fd_, format_capture_event(event))) return;
-  std::fprintf(stderr, "meter-sim: capture to %s stopped: %s\n", path_.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "meter-sim: capture to %s stopped: %s\n", path_.c_str(),
+               std::strerror(errno));
   close(fd_);
   fd_ = -1;
 }

@@ -66,11 +66,11 @@ std::optional<std::string> read_whole_file(const std::string& path) {
 
 // Signals wait blocked and are taken only inside ppoll, so no wake-up is missed.
 sigset_t install_signal_handlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-  struct sigaction wake{};
+  struct sigaction wake {};
   wake.sa_handler = on_wake;
   sigemptyset(&wake.sa_mask);
   sigaction(SIGUSR1, &wake, nullptr);
@@ -305,7 +305,8 @@ int main(int argc, char** argv) {
   const ScpiSplit scpi = take_scpi_options(std::vector<std::string>(argv + 1, argv + argc));
   ParseResult parsed = parse_options(scpi.rest);
   if (parsed.error.empty()) parsed.error = scpi.error;
-  if (parsed.error.empty() && !parsed.options.help) parsed.error = check_scpi_options(parsed.options, scpi.options);
+  if (parsed.error.empty() && !parsed.options.help)
+    parsed.error = check_scpi_options(parsed.options, scpi.options);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(),
                  program.c_str());

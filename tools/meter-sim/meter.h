@@ -49,12 +49,12 @@ class Meter {
   const Options& options_;
   LineSource& source_;
   std::mt19937& random_;
-  std::string command_;           // command bytes until CR or LF
-  bool answering_;                // false while the device stays silent
+  std::string command_;  // command bytes until CR or LF
+  bool answering_;       // false while the device stays silent
   bool streaming_ = false;
   int64_t next_reading_ = 0;
   int64_t lines_sent_ = 0;
-  std::deque<Chunk> output_;      // due times never decrease
+  std::deque<Chunk> output_;  // due times never decrease
 };
 
 }  // namespace dialwise::meter_sim

@@ -25,11 +25,13 @@ struct Flag {
 };
 
 constexpr Flag kFlags[] = {
+    // clang-format off
     {"--no-answer", &Options::no_answer}, {"--once", &Options::once},
     {"--garbage", &Options::garbage},     {"--split", &Options::split},
     {"--lf-only", &Options::lf_only},     {"--no-cr", &Options::no_cr},
     {"--noise-before-idn", &Options::noise_before_idn},
     {"--verbose", &Options::verbose},     {"--help", &Options::help},
+    // clang-format on
 };
 
 // An option with a value: stores it, or returns what is wrong with it.
@@ -50,21 +52,22 @@ std::string store_number(const std::string& text, double low, double high, doubl
 }
 
 const ValueOption kValueOptions[] = {
+    // clang-format off
     {"--link", [](Options& o, const std::string& v) { o.link = v; return std::string(); }},
     {"--ident", [](Options& o, const std::string& v) { o.ident = v; return std::string(); }},
     {"--record", [](Options& o, const std::string& v) { o.record = v; return std::string(); }},
     {"--capture", [](Options& o, const std::string& v) { o.capture = v; return std::string(); }},
     {"--delay",
+     // clang-format on
      [](Options& o, const std::string& v) {
        double ms = 0;
-       std::string error =
-           store_number(v, 0, 60000, ms, "--delay", "milliseconds from 0 to 60000");
+       std::string error = store_number(v, 0, 60000, ms, "--delay", "milliseconds from 0 to 60000");
        o.delay_ms = static_cast<int64_t>(ms);
        return error;
      }},
-    {"--rate", [](Options& o, const std::string& v) {
-       return store_number(v, 0.01, 1000, o.rate, "--rate",
-                           "lines per second from 0.01 to 1000");
+    {"--rate",
+     [](Options& o, const std::string& v) {
+       return store_number(v, 0.01, 1000, o.rate, "--rate", "lines per second from 0.01 to 1000");
      }},
     {"--file",
      [](Options& o, const std::string& v) {
@@ -80,7 +83,8 @@ const ValueOption kValueOptions[] = {
        o.burst = static_cast<int>(n);
        return error;
      }},
-    {"--hangup-after", [](Options& o, const std::string& v) {
+    {"--hangup-after",
+     [](Options& o, const std::string& v) {
        return store_number(v, 0.001, 1e6, o.hangup_after, "--hangup-after", "seconds above 0");
      }},
     {"--seed",
@@ -142,7 +146,8 @@ ParseResult parse_options(const std::vector<std::string>& arguments) {
 }
 
 std::string usage_text(const std::string& program) {
-  return "Usage: " + program + " [OPTION]...\n"
+  return "Usage: " + program +
+         " [OPTION]...\n"
          "A Fluke 45 on a pseudo-terminal. Prints the terminal's device path on the\n"
          "first line of standard output; point the monitor at it (or at --link).\n"
          "\n"

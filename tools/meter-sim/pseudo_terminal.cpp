@@ -33,8 +33,8 @@ std::string PseudoTerminal::open() {
 
   termios settings{};
   if (tcgetattr(slave_, &settings) != 0) return failed("tcgetattr");
-  cfmakeraw(&settings);                      // bytes pass unchanged, no echo, no signals
-  cfsetispeed(&settings, B9600);             // what a Fluke 45 port runs at
+  cfmakeraw(&settings);           // bytes pass unchanged, no echo, no signals
+  cfsetispeed(&settings, B9600);  // what a Fluke 45 port runs at
   cfsetospeed(&settings, B9600);
   settings.c_cflag |= CLOCAL | CREAD;
   if (tcsetattr(slave_, TCSANOW, &settings) != 0) return failed("tcsetattr");
@@ -64,7 +64,7 @@ void PseudoTerminal::hang_up() {
 }
 
 std::string make_link(const std::string& path, const std::string& target) {
-  struct stat info{};
+  struct stat info {};
   if (lstat(path.c_str(), &info) == 0) {
     if (!S_ISLNK(info.st_mode)) return path + " exists and is not a symbolic link";
     if (unlink(path.c_str()) != 0) return failed("removing the old link " + path);

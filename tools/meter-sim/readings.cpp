@@ -12,10 +12,10 @@ namespace {
 
 struct Display {
   const char* keyword;
-  int exponent;     // the range: -9, -6, -3, 0, 3, 6 or 9
-  int decimals;     // digits after the point; five digits in all
-  double level;     // the value the readings wander around, in range units
-  double wander;    // how far they wander
+  int exponent;   // the range: -9, -6, -3, 0, 3, 6 or 9
+  int decimals;   // digits after the point; five digits in all
+  double level;   // the value the readings wander around, in range units
+  double wander;  // how far they wander
 };
 
 struct Scene {

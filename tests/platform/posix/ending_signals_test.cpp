@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -29,7 +29,7 @@ TEST(EndingSignals, EachIsRecordedAndCutsTheSleepItInterrupts) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(ready[0]);
-      install_ending_signals();
+      install_end_handler();
       const bool before = posix_process().end_requested();
       if (write(ready[1], "!", 1) != 1) _exit(3);
       // Ten minutes: only the signal can end this sleep before the test gives up.
@@ -55,7 +55,7 @@ TEST(EndingSignals, EachIsRecordedAndCutsTheSleepItInterrupts) {
       FAIL() << "the sleep went on after the signal";
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-      EXPECT_EQ(WEXITSTATUS(status), kRecorded);
+    EXPECT_EQ(WEXITSTATUS(status), kRecorded);
   }
 }
 
@@ -70,7 +70,7 @@ TEST(EndingSignals, TheEndRequestsDescriptorWakesAPollThatBeginsAfterTheSignal) 
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(ready[0]);
-    install_ending_signals();
+    install_end_handler();
     const std::optional<Waitable> end = posix_process().end_waitable();
     if (!end) _exit(kNotRecorded);
     raise(SIGTERM);  // recorded before anyone sleeps

@@ -1,7 +1,7 @@
 // The real files against the kernel: exact bytes, a name that exists never emptied,
 // a write that fills the disk halfway telling how far it got, and each errno the
 // program can meet mapped to its error number.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -86,9 +86,9 @@ TEST_F(FilesTest, CreateErrorsMapToErrorNumbers) {
     int error;
   };
   // A new file never meets a device (68): an existing name is not opened at all.
-  for (const Case& c : {Case{path("missing/a.log"), 76},                // ENOENT
-                        Case{path("plain/a.log"), 76},                  // ENOTDIR
-                        Case{"/sys/dialwise_test.log", 70},             // EACCES, even for root
+  for (const Case& c : {Case{path("missing/a.log"), 76},                    // ENOENT
+                        Case{path("plain/a.log"), 76},                      // ENOTDIR
+                        Case{"/sys/dialwise_test.log", 70},                 // EACCES, even for root
                         Case{path(std::string(300, 'n') + ".log"), 53}}) {  // ENAMETOOLONG
     int handle = 99;
     EXPECT_EQ(posix_files().create(c.name, handle), c.error) << c.name;
@@ -106,8 +106,8 @@ TEST_F(FilesTest, WriteErrorsMapToErrorNumbers) {
   // A file whose contents were sealed after it was opened: EPERM.
   const int memory = memfd_create("sealed", MFD_ALLOW_SEALING | MFD_CLOEXEC);
   ASSERT_GE(memory, 0);
-  const int handle = handle_for(open(("/proc/self/fd/" + std::to_string(memory)).c_str(),
-                                     O_WRONLY | O_CLOEXEC));
+  const int handle =
+      handle_for(open(("/proc/self/fd/" + std::to_string(memory)).c_str(), O_WRONLY | O_CLOEXEC));
   ASSERT_NE(handle, 0);
   ASSERT_EQ(fcntl(memory, F_ADD_SEALS, F_SEAL_WRITE), 0);
   EXPECT_EQ(write_all(handle, "x"), 70);

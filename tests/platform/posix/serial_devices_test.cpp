@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 namespace dialwise::platform::posix {
 namespace {
@@ -84,9 +84,8 @@ class SerialDevicesTree : public ::testing::Test {
 TEST_F(SerialDevicesTree, CandidatesAreUartsThenUsbAdaptersThenModemsEachInNumberOrder) {
   typical_machine();
   const std::unique_ptr<SerialDevices> devices = serial_devices_below(root_.string());
-  EXPECT_EQ(devices->candidates(),
-            (Paths{"/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB1",
-                   "/dev/ttyACM0"}));
+  EXPECT_EQ(devices->candidates(), (Paths{"/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyUSB0",
+                                          "/dev/ttyUSB1", "/dev/ttyACM0"}));
 }
 
 TEST_F(SerialDevicesTree, EachDeviceIsDescribedFromTheTree) {

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "core/base/errors.h"
-#include "platform/posix/posix_services.h"
+#include "base/errors.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/fake_services.h"
 
 namespace dialwise {
@@ -70,8 +70,8 @@ class PseudoTerminalPair {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 5;
     cfsetspeed(&t, B115200);
-    t.c_iflag = software_flow ? (t.c_iflag | IXON | IXOFF | IXANY)
-                              : (t.c_iflag & ~(IXON | IXOFF | IXANY));
+    t.c_iflag =
+        software_flow ? (t.c_iflag | IXON | IXOFF | IXANY) : (t.c_iflag & ~(IXON | IXOFF | IXANY));
     return tcsetattr(observer, TCSANOW, &t) == 0;
   }
   // What the port reads within a second, until `count` bytes have come.
@@ -150,7 +150,10 @@ TEST_F(SerialPortPtyTest, OpenSetsTheLineItIsGiven) {
       {{115200, 8, Parity::none, 1, FlowControl::none, true, true}, B115200, CS8, 0},
       {{19200, 7, Parity::even, 2, FlowControl::none, true, true}, B19200, CS8 | CSTOPB, 0},
       {{4800, 8, Parity::none, 1, FlowControl::xon_xoff, true, true}, B4800, CS8, IXON | IXOFF},
-      {{1200, 8, Parity::none, 2, FlowControl::rts_cts, false, true}, B1200, CS8 | CSTOPB | CRTSCTS, 0},
+      {{1200, 8, Parity::none, 2, FlowControl::rts_cts, false, true},
+       B1200,
+       CS8 | CSTOPB | CRTSCTS,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::line_settings_text(c.line));

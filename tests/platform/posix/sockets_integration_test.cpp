@@ -1,6 +1,6 @@
 // The real sockets on the loopback interface: listening, accepting, reading what has
 // arrived, writing, a peer that has gone, a port that another socket holds.
-#include "platform/posix/posix_services.h"
+#include "platform/posix/platform_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,8 +103,7 @@ TEST_F(SocketsTest, LargeWriteDeliversWhatTheKernelTakesWithoutWaiting) {
   ASSERT_FALSE(received.empty());
   EXPECT_LE(received.size(), body.size());
   EXPECT_EQ(received, body.substr(0, received.size()));
-  std::cout << "[ figures  ] " << received.size() << " of " << body.size()
-            << " bytes delivered\n";
+  std::cout << "[ figures  ] " << received.size() << " of " << body.size() << " bytes delivered\n";
 }
 
 TEST_F(SocketsTest, WriteToAClientThatDoesNotReadNeverWaits) {

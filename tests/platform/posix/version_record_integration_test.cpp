@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/base/product.h"
-#include "core/base/version_record.h"
-#include "core/identity/identity.h"
-#include "platform/posix/elf_section.h"
-#include "platform/posix/posix_services.h"
+#include "base/product.h"
+#include "base/version_record.h"
+#include "identity/identity.h"
+#include "platform/posix/version_reader.h"
+#include "platform/posix/platform_services.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 

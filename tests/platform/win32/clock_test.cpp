@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -31,7 +31,8 @@ TEST(Win32Clock, WallTimeIsTheSystemsUtcClockWithTheLocalOffset) {
   FILETIME after{};
   GetSystemTimeAsFileTime(&after);
   const auto unix_ms = [](const FILETIME& t) {
-    const int64_t ticks = static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+    const int64_t ticks =
+        static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
     return (ticks - 116444736000000000LL) / 10000;
   };
   EXPECT_GE(now.unix_ms, unix_ms(before));
@@ -39,7 +40,8 @@ TEST(Win32Clock, WallTimeIsTheSystemsUtcClockWithTheLocalOffset) {
   // The offset is what separates the local clock from UTC now, in whole minutes.
   TIME_ZONE_INFORMATION zone{};
   const DWORD kind = GetTimeZoneInformation(&zone);
-  const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+  const LONG bias =
+      zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
   EXPECT_EQ(now.utc_offset_s, -bias * 60);
   EXPECT_EQ(now.utc_offset_s % 60, 0);
 }

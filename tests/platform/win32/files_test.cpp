@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::platform::win32 {
@@ -88,10 +88,10 @@ TEST_F(Win32FilesTest, CreateErrorsMapToErrorNumbersAndATakenNameIsLeftAlone) {
     std::string name;
     int error;
   };
-  for (const Case& c : {Case{path("missing\\a.log"), 76},  // path not found
-                        Case{path("kept.log"), kNameTaken},  // a file that exists
-                        Case{path("held.log"), kNameTaken},  // even one held by another
-                        Case{path("sub"), kNameTaken},       // a directory of that name
+  for (const Case& c : {Case{path("missing\\a.log"), 76},      // path not found
+                        Case{path("kept.log"), kNameTaken},    // a file that exists
+                        Case{path("held.log"), kNameTaken},    // even one held by another
+                        Case{path("sub"), kNameTaken},         // a directory of that name
                         Case{path("bad\x01name.log"), 53}}) {  // an invalid name: the rest
     int handle = 99;
     EXPECT_EQ(files_.create(c.name, handle), c.error) << c.name;

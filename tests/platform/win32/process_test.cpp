@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "core/base/version_record.h"
-#include "platform/win32/version_library.h"
-#include "platform/win32/win32_services.h"
+#include "base/version_record.h"
+#include "platform/win32/version_reader.h"
+#include "platform/win32/platform_services.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::platform::win32 {
@@ -36,7 +36,7 @@ TEST(Win32Process, TheExecutablePathIsAWindowsPathWithBackslashes) {
 }
 
 TEST(Win32Process, StartDirectoryAndChangingDirectory) {
-  record_start_directory();
+  record_arguments(0, nullptr);
   char now[MAX_PATH];
   ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, now), 0u);
   EXPECT_EQ(process().start_directory(), now);
@@ -115,7 +115,7 @@ TEST(Win32Process, AFileWithoutARecordGivesNothing) {
 // console events).
 TEST(Win32Process, AConsoleCtrlBreakIsRecordedAndWakesTheWait) {
   EXPECT_FALSE(process().end_requested());
-  install_console_end_handler();
+  install_end_handler();
   MSG stale;
   while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
   }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/port_names.h"
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {

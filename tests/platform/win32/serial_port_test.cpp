@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {

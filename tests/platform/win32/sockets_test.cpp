@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/win32/win32_services.h"
+#include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {
 namespace {
@@ -202,7 +202,7 @@ TEST_F(Win32SocketsTest, EachSocketsEventWakesTheWaitForWhatItWaitsFor) {
   Sleep(50);  // the bytes are there before the wait begins
   EXPECT_TRUE(ready_within(connection, true, false, 2000));
   EXPECT_EQ(read_everything(net_, connection, 18), "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_FALSE(ready_within(connection, true, false, 50));  // all read
+  EXPECT_FALSE(ready_within(connection, true, false, 50));   // all read
   EXPECT_TRUE(ready_within(connection, false, true, 2000));  // room to send
   WaitSet unknown;
   net_.add_waits(12345, true, false, unknown);

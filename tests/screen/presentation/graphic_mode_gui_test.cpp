@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/rounding.h"
+#include "base/rounding.h"
 #include "screen/presentation/layout_math.h"
 #include "tests/support/graphic_check.h"
 #include "tests/support/meter_sim.h"
@@ -181,7 +181,8 @@ TEST_F(GraphicMode, WithoutTheDigitFontEachUseOfItAsksAndYesGoesOn) {
   auto reports = [&] {
     const std::string text = run->error_output();
     int count = 0;
-    for (size_t at = text.find(box_title); at != std::string::npos; at = text.find(box_title, at + 1))
+    for (size_t at = text.find(box_title); at != std::string::npos;
+         at = text.find(box_title, at + 1))
       ++count;
     return count;
   };
@@ -205,15 +206,17 @@ TEST_F(GraphicMode, WithoutTheDigitFontEachUseOfItAsksAndYesGoesOn) {
   // margin twice, then each value's top), then its frame selects each digit font once.
   ASSERT_TRUE(answer_until([&] {
     return reports() >= 12 && run->title().find(" | ") != std::string::npos;
-  })) << boxes << " boxes";
+  })) << boxes
+      << " boxes";
   EXPECT_FALSE(wait_until([&] { return reports() > 12; }, nullptr, std::chrono::milliseconds(300)));
   EXPECT_EQ(boxes, 12);
   // Each reading asks twice more, and the program goes on with it.
   for (const Reading* reading : {&kVolts, &kMains}) {
     const int before = boxes;
     send(*reading);
-    EXPECT_TRUE(answer_until([&] { return run->title().find(reading->title_part) != std::string::npos; }))
-        << run->title();
+    EXPECT_TRUE(answer_until([&] {
+      return run->title().find(reading->title_part) != std::string::npos;
+    })) << run->title();
     EXPECT_FALSE(wait_until([&] { return reports() > before + 2; }, nullptr,
                             std::chrono::milliseconds(300)));
     EXPECT_EQ(boxes - before, 2) << reading->line;

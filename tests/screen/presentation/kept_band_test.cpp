@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/error_report.h"
+#include "base/app_state.h"
+#include "identity/error_report.h"
 #include "readings/reading_run.h"
-#include "screen/facility/screen_facility.h"
-#include "screen/presentation/bench_drawing.h"
-#include "screen/presentation/bench_view.h"
+#include "screen/toolkit/screen_facility.h"
+#include "screen/presentation/extras_drawing.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "tests/support/fake_backend.h"
@@ -50,8 +50,8 @@ class KeptBandTest : public ::testing::Test {
     APP.PATH = std::string(DIALWISE_BUILD_DIR) + "/";
     APP.TITLE = "meter45 (COM3) FLUKE, 45";
     facility.new_surface(960, 768);
-    bench_view().statistics = true;
-    bench_view().trend = true;
+    extras_view().statistics = true;
+    extras_view().trend = true;
   }
   void TearDown() override {
     use_screen(nullptr);
@@ -67,7 +67,9 @@ class KeptBandTest : public ::testing::Test {
     SCREENUPDATE(0);
     return kept;
   }
-  const std::vector<uint8_t>& pixels() { return facility.surface(facility.surface_handle())->pixels; }
+  const std::vector<uint8_t>& pixels() {
+    return facility.surface(facility.surface_handle())->pixels;
+  }
 
   testing::FakeServices fake;
   testing::FakeBackend backend;
@@ -76,11 +78,13 @@ class KeptBandTest : public ::testing::Test {
 
 TEST_F(KeptBandTest, AKeptBandIsTheOneLastDrawnAndAboveItIsAWholeRedraw) {
   RESIZE();
-  const BenchBands& b = bench_view().bands;
+  const ExtrasBands& b = extras_view().bands;
   ASSERT_GT(b.band_height, 0);
-  ASSERT_NE(bench_view().label_font, 0);
+  ASSERT_NE(extras_view().label_font, 0);
   const size_t band_start = static_cast<size_t>(b.band_top) * 960;
-  auto above_band = [&] { return std::vector<uint8_t>(pixels().begin(), pixels().begin() + band_start); };
+  auto above_band = [&] {
+    return std::vector<uint8_t>(pixels().begin(), pixels().begin() + band_start);
+  };
   auto band = [&] { return std::vector<uint8_t>(pixels().begin() + band_start, pixels().end()); };
 
   const SentReading readings[] = {
@@ -106,7 +110,7 @@ TEST_F(KeptBandTest, AKeptBandIsTheOneLastDrawnAndAboveItIsAWholeRedraw) {
     if (i % 7 != 3) continue;
     // Above the band, the same moment drawn whole.
     const std::vector<uint8_t> after_reading = above_band();
-    bench_view().band_on_surface.reset();
+    extras_view().band_on_surface.reset();
     SCREENUPDATE(0);
     EXPECT_EQ(first_difference(above_band(), after_reading), "none");
     band_drawn = band();

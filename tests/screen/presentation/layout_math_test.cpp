@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/rounding.h"
+#include "base/rounding.h"
 
 namespace dialwise {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
-#include "core/identity/identity.h"
-#include "screen/logs/reading_logs.h"
+#include "base/app_state.h"
+#include "identity/identity.h"
+#include "logs/reading_logs.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/reading.h"

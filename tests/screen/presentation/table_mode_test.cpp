@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/app_state.h"
+#include "base/app_state.h"
 #include "readings/reading_run.h"
 #include "screen/presentation/reading_display.h"
 #include "tests/support/fake_screen.h"

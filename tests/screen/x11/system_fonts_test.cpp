@@ -10,7 +10,7 @@ namespace {
 TEST(SystemFonts, MonospaceIsARealFile) {
   const std::string file = fontconfig_match_file("monospace");
   ASSERT_FALSE(file.empty());
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(stat(file.c_str(), &info), 0) << file;
   EXPECT_TRUE(S_ISREG(info.st_mode)) << file;
 }

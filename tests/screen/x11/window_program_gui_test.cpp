@@ -47,13 +47,16 @@ TEST(CtrlBreak, EndsTheProgramInEveryState) {
     };
   };
   const Case cases[] = {
+      // clang-format off
       {"usage", {}, title_has("dialwise"), "ctrl+Pause"},
       {"meter not found", {"COM9"}, title_has("connecting..."), "ctrl+Pause"},
       {"graphic mode", {sim.device()}, title_has(" | "), "ctrl+Pause"},
       // A table shows the title with the first reading.
       {"table mode", {sim.device(), "-rows5"},
+       // clang-format on
        [&](ProgramRun& run, const std::string& dir) {
-         ASSERT_TRUE(wait_until([&] { return !only_file_with_suffix(dir, ".csv").empty(); }, [] {}));
+         ASSERT_TRUE(
+             wait_until([&] { return !only_file_with_suffix(dir, ".csv").empty(); }, [] {}));
          sim.feed("+1.0000E+0 VDC\n");
          title_has(" | +1.0000V")(run, dir);
        },

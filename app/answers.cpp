@@ -1,0 +1,120 @@
+// The answers of --help, --version and --list-ports, and standard output as the
+// place they go.
+#include "app/answers.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/long_options.h"
+#include "app/port_list.h"
+#include "base/product.h"
+#include "identity/identity.h"
+#include "meter/meter_kind.h"
+#include "platform/services.h"
+
+namespace dialwise {
+namespace {
+
+// After the usage screen's lines: the long options, then notes on the ports.
+constexpr const char* kMoreHelp[] = {
+    "    or: {} --find [-port##] [-nolog] [-rows#]",
+    "         --find       = Use the first serial port where a {meter} answers",
+    "         --capture FILE = Write every byte to and from the meter to FILE",
+    "    or: {} --list-ports | --help | --version",
+    "         --list-ports = List the serial ports that could hold a meter",
+    "         --help       = Show this help and exit",
+    "         --version    = Show the version and exit",
+    "",
+};
+
+// The notes on the ports, as the system names them.
+struct PortNotes {
+  platform::PortNaming naming;
+  std::vector<const char*> lines;
+};
+const PortNotes kPortNotes[] = {
+    {platform::PortNaming::kDevicePaths,
+     {" com# is COM1 to COM255 or a device path such as /dev/ttyUSB0; COMn is",
+      " /dev/ttyS<n-1> unless the environment variable COMn names a device.",
+      " --find and --list-ports take the ports in DIALWISE_PORTS (device paths",
+      " separated by colons) first, then /dev/ttyS* with a UART, /dev/ttyUSB*",
+      " and /dev/ttyACM*. A meter behind a network server is socket://HOST:PORT",
+      " or rfc2217://HOST:PORT; replay:FILE plays a capture back.",
+      " Esc or closing the window ends the program.", " Full manual: man dialwise"}},
+    {platform::PortNaming::kComNames,
+     {" com# is COM1 to COM255, the name Windows gives the port (Device Manager",
+      " shows it under Ports). --find and --list-ports take the ports in",
+      " DIALWISE_PORTS (names separated by colons) first, then the COM ports",
+      " Windows lists. A meter behind a network server is socket://HOST:PORT",
+      " or rfc2217://HOST:PORT; replay:FILE plays a capture back.",
+      " Esc or closing the window ends the program."}},
+};
+
+// A help line with "{}" standing for the program's name and "{meter}" for the
+// meter's.
+std::string with_name(std::string line) {
+  const size_t mark = line.find("{}");
+  if (mark != std::string::npos) line.replace(mark, 2, APPNAME());
+  constexpr std::string_view kMeter = "{meter}";
+  const size_t meter = line.find(kMeter);
+  if (meter != std::string::npos) line.replace(meter, kMeter.size(), program_meter_kind().name);
+  return line;
+}
+
+struct Answer {
+  LongOption option;
+  std::string (*text)();
+};
+constexpr Answer kAnswers[] = {
+    {LongOption::kHelp, help_text},
+    {LongOption::kVersion, version_text},
+    {LongOption::kListPorts, port_list_now},
+};
+
+}  // namespace
+
+bool StandardOutput::show(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (!written) {
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error%s%s\n", APPNAME().c_str(), error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+  }
+  return written;
+}
+
+bool MessageBoxOutput::show(const std::string& text) {
+  box_.show_message(APPNAME(), text);
+  return true;
+}
+
+std::string help_text() {
+  std::string text;
+  for (const std::string& line : usage_lines()) text += line + "\n";
+  for (const char* line : kMoreHelp) text += with_name(line) + "\n";
+  const platform::PortNaming naming = platform::serial_devices().naming();
+  for (const PortNotes& notes : kPortNotes) {
+    if (notes.naming != naming) continue;
+    for (const char* line : notes.lines) text += std::string(line) + "\n";
+  }
+  return text;
+}
+
+std::string version_text() { return std::string(kProgramName) + " " + GETVERSION() + "\n"; }
+
+std::optional<int> answer_command_line(AnswerOutput& output) {
+  const std::optional<LongOption> asked = first_answering_option();
+  if (!asked) return std::nullopt;
+  for (const Answer& answer : kAnswers) {
+    if (answer.option == *asked) return output.show(answer.text()) ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dialwise

@@ -1,0 +1,191 @@
+// The command line: split once into the word table, then walked for the port name and
+// the options. Only the space separates words, so a quoted path with spaces comes
+// apart; that is how the program has always read its command line.
+#include "app/command_line.h"
+
+#include <charconv>
+#include <iterator>
+
+#include "app/long_options.h"
+#include "base/app_state.h"
+#include "base/number_reader.h"
+#include "base/program_state.h"
+#include "identity/identity.h"
+#include "meter/link.h"
+#include "platform/services.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
+#include "screen/presentation/extras_view.h"
+
+namespace dialwise {
+namespace {
+
+constexpr size_t kCommandLineLimit = 1000;  // characters of the command line read
+constexpr size_t kWordSlots = 101;          // the first word and 100 more
+
+std::string CMD[kWordSlots];  // the words; CMD[0] is the program as the command line spells it
+int16_t CCOUNT = 0;           // index of the last word stored
+const StateReset g_reset([] {
+  for (std::string& slot : CMD) slot.clear();
+  CCOUNT = 0;
+});
+
+void fill_word_table() {
+  const std::vector<std::string> words = split_command_line(platform::process().command_line());
+  for (std::string& slot : CMD) slot.clear();
+  for (size_t i = 0; i < words.size(); ++i) CMD[i] = words[i];
+  CCOUNT = words.empty() ? 0 : static_cast<int16_t>(words.size() - 1);
+}
+
+// Table rows: one header row plus 3 to 110 table rows.
+constexpr int16_t kFewestTableRows = 3;
+constexpr int16_t kMostTableRows = 110;
+
+void set_web_port(const std::string& word) {
+  const int16_t port = find_option_number(word);
+  if (port > 0) APP.WEBPORT = port;  // no usable number: the web server stays as it was
+}
+
+void ignore_option(const std::string&) {}
+
+void switch_logging_off(const std::string&) { APP.LOGGING = kFalse; }
+
+void set_table_rows(const std::string& word) {
+  const int16_t rows = find_option_number(word);
+  if (rows < kFewestTableRows) {
+    APP.ROWS = kFewestTableRows + 1;
+  } else if (rows > kMostTableRows) {
+    APP.ROWS = kMostTableRows + 1;
+  } else {
+    APP.ROWS = static_cast<int16_t>(rows + 1);
+  }
+}
+
+// The graphic window starts with its statistics line or its trend band shown.
+void show_statistics(const std::string&) { extras_view().statistics = true; }
+void show_trend(const std::string&) { extras_view().trend = true; }
+
+// Only the letter after "-" or "/" counts: -port8080, /P8080 and -p8080 are one option.
+struct OptionLetter {
+  char letter;
+  void (*apply)(const std::string& capitalised_word);
+};
+constexpr OptionLetter kOptions[] = {
+    {'P', set_web_port},        // web server port
+    {'D', ignore_option},       // accepted and ignored
+    {'N', switch_logging_off},  // no reading log, no CSV file
+    {'R', set_table_rows},      // table mode with its row count
+    {'S', show_statistics},     // statistics line shown from the start
+    {'T', show_trend},          // trend band shown from the start
+};
+
+const OptionLetter* find_option(char letter) {
+  for (const OptionLetter& option : kOptions) {
+    if (option.letter == letter) return &option;
+  }
+  return nullptr;
+}
+
+bool starts_with(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+int word_count() {
+  const std::string count = GETCOMMAND(-1);
+  int value = 0;
+  std::from_chars(count.data(), count.data() + count.size(), value);
+  return value;
+}
+
+constexpr int kUsageForeground = kWhite;
+constexpr int kUsageBackground = kBlack;
+constexpr int kUsageRow = 4;
+
+void show_usage() {
+  Screen& s = screen();
+  s.color(kUsageForeground, kUsageBackground);
+  s.locate(kUsageRow, 1, false);
+  for (const std::string& line : usage_lines()) s.print(line, true);
+  s.wait_key();
+}
+
+}  // namespace
+
+std::vector<std::string> usage_lines() {
+  const std::string lines[] = {
+      " Usage: " + APPNAME() + " com# [-port##] [-nolog] [-rows#]",
+      "         com#    = Serial port the Fluke is connected to",
+      "         -port## = Enable webserver on port ##",
+      "         -nolog  = Do not log to file",
+      "         -rows#  = Number of rows view in table-mode",
+      "         -s      = Show statistics (key S)",
+      "         -t      = Show the trend (key T)",
+  };
+  return {std::begin(lines), std::end(lines)};
+}
+
+std::vector<std::string> split_command_line(std::string_view command_line) {
+  const std::string_view text = command_line.substr(0, kCommandLineLimit);
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (start < text.size() && words.size() < kWordSlots) {
+    const size_t space = text.find(' ', start);
+    const size_t end = space == std::string_view::npos ? text.size() : space;
+    if (end > start) words.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::string capitalise(std::string_view word) {
+  std::string result(word);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string GETCOMMAND(int16_t n) {
+  // An empty command line leaves CMD(0) empty, and the next call looks again.
+  if (CMD[0].empty()) fill_word_table();
+  if (n < 0) return std::to_string(CCOUNT);
+  if (n > CCOUNT) return {};
+  return CMD[n];
+}
+
+int16_t GETPARAMS() {
+  int16_t result = kFalse;
+  APP.LOGGING = kTrue;  // logging stays on unless an option switches it off
+  const int count = word_count();
+  for (int i = 1; i <= count; ++i) {
+    const std::string typed = GETCOMMAND(static_cast<int16_t>(i));
+    // --find and the like are not part of the walk, nor the file of --capture FILE.
+    if (const std::optional<LongOption> option = long_option(typed)) {
+      if (long_option_takes_value(*option)) ++i;
+      continue;
+    }
+    const std::string word = capitalise(typed);
+    // On Linux a device path names the port directly, exactly as typed; without this
+    // rule "/dev/..." would read as the ignored option D.
+    if (starts_with(typed, "/dev/")) {
+      APP.PORT = typed;
+      result = kTrue;
+    } else if (is_port_url(typed)) {
+      APP.PORT = typed;  // a host name or a file name keeps its case
+      result = kTrue;
+    } else if (starts_with(word, "COM")) {
+      APP.PORT = word;  // the last port word counts
+      result = kTrue;
+    } else if (word[0] == '-' || word[0] == '/') {
+      const OptionLetter* option = find_option(word.size() > 1 ? word[1] : '\0');
+      if (option == nullptr) break;  // an unknown option ends the walk: the rest is ignored
+      option->apply(word);
+    }
+  }
+  // With --find and no port named, the port is looked for when the meter is connected.
+  if (APP.PORT.empty() && long_option_given(LongOption::kFind)) return kTrue;
+  if (APP.PORT.empty()) show_usage();
+  return result;
+}
+
+}  // namespace dialwise

@@ -1,0 +1,46 @@
+// The keys' table. F1 arrives as the two bytes 0 and its scan code 59.
+#include "app/extras_keys.h"
+
+#include <string_view>
+
+#include "screen/presentation/extras_view.h"
+
+namespace dialwise {
+namespace {
+
+struct ExtrasKey {
+  std::string_view key;
+  void (*act)(int64_t now_ms);
+};
+
+constexpr char kF1[] = {'\0', ';'};
+
+void statistics(int64_t) { toggle_statistics(); }
+void trend(int64_t) { toggle_trend(); }
+void reset(int64_t) { reset_statistics(); }
+void hold(int64_t) { toggle_hold(); }
+void help(int64_t now_ms) { show_key_help(now_ms); }
+void longer(int64_t) { longer_span(); }
+void shorter(int64_t) { shorter_span(); }
+
+constexpr ExtrasKey kExtrasKeys[] = {
+    // clang-format off
+    {"s", statistics}, {"S", statistics}, {"t", trend},  {"T", trend},
+    {"r", reset},      {"R", reset},      {"h", hold},   {"H", hold},
+    {std::string_view(kF1, 2), help},     {"?", help},
+    {"+", longer},     {"-", shorter},
+    // clang-format on
+};
+
+}  // namespace
+
+void handle_extras_key(const std::string& key, int64_t now_ms) {
+  for (const ExtrasKey& entry : kExtrasKeys) {
+    if (entry.key == key) {
+      entry.act(now_ms);
+      return;
+    }
+  }
+}
+
+}  // namespace dialwise

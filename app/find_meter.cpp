@@ -1,0 +1,183 @@
+// Connecting on a named port, and the search of --find over the candidate ports
+// with its reports on standard error and its failure screen.
+#include "app/find_meter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/port_list.h"
+#include "base/app_state.h"
+#include "base/errors.h"
+#include "identity/identity.h"
+#include "meter/identification.h"
+#include "meter/link.h"
+#include "platform/services.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
+
+namespace dialwise {
+namespace {
+
+// Where the failure screen names the ports tried: rows 9 to 12, columns 3 to 55.
+constexpr int kTriedRow = 9;
+constexpr int kTriedColumn = 3;
+constexpr size_t kTriedWidth = 53;
+constexpr size_t kTriedRows = 4;
+
+constexpr char kTriedLead[] = "Tried: ";
+
+// The start screen's width in columns.
+constexpr int kStartColumns = 57;
+
+void report(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), text.c_str());
+}
+
+// The screen's progress, and the error of an open that failed.
+class OpenWatch final : public SER::ConnectProgress {
+ public:
+  explicit OpenWatch(SER::ConnectProgress& screen) : screen_(screen) {}
+  void print(const std::string& text, bool line_end) override { screen_.print(text, line_end); }
+  void pause(double seconds) override { screen_.pause(seconds); }
+  void open_failed(int error_number) override { open_error = error_number; }
+
+  int open_error = 0;
+
+ private:
+  SER::ConnectProgress& screen_;
+};
+
+// Every port is tried on a start screen as INIT leaves it: yellow on black, empty.
+void fresh_start_screen() {
+  screen().color(kYellow, kBlack);
+  screen().clear();
+}
+
+void show_meter_not_found_on_any(const std::vector<std::string>& tried) {
+  screen().color(kYellow, kRed);
+  screen().clear();
+  screen().locate(5, 15, false);
+  screen().print(std::string(program_meter_kind().name) + " Not Found on any port !", true);
+  screen().locate(7, 12, false);
+  screen().print("Please check port and try again", true);
+  int row = kTriedRow;
+  for (const std::string& line : tried_ports_lines(tried, kTriedWidth, kTriedRows)) {
+    screen().locate(row++, kTriedColumn, false);
+    screen().print(line, false);  // no line break: the last row must not scroll
+  }
+  screen().beep();
+  screen().wait_key();
+}
+
+// Words packed into lines of at most `width` characters; a line after the first
+// starts with `indent`. A word longer than a line is cut.
+std::vector<std::string> pack(const std::vector<std::string>& words, size_t width,
+                              const std::string& indent) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::string word : words) {
+    if (word.size() > width - indent.size())
+      word = word.substr(0, width - indent.size() - 3) + "...";
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line = indent;
+    }
+    if (!line.empty() && line != indent) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried, size_t width,
+                                           size_t rows) {
+  if (tried.empty()) return {"No serial port was found to try."};
+  const std::string indent(sizeof kTriedLead - 1, ' ');
+  // As many ports as fit, the rest counted in a last word.
+  for (size_t shown = tried.size();; --shown) {
+    std::vector<std::string> words = {"Tried:"};
+    words.insert(words.end(), tried.begin(), tried.begin() + static_cast<long>(shown));
+    if (shown < tried.size())
+      words.push_back("and " + std::to_string(tried.size() - shown) + " more");
+    std::vector<std::string> lines = pack(words, width, indent);
+    if (lines.size() <= rows || shown == 0) {
+      lines.resize(std::min(lines.size(), rows));
+      return lines;
+    }
+  }
+}
+
+std::string network_failure(const std::string& port) {
+  if (!is_port_url(port_target(port))) return {};
+  const std::string failure = meter_wire().failure();
+  if (!failure.empty()) return failure;
+  return "connected, but no " + std::string(program_meter_kind().name) + " answered";
+}
+
+std::vector<std::string> reason_lines(const std::string& reason, size_t width, size_t rows) {
+  std::vector<std::string> words;
+  for (size_t start = 0; start < reason.size();) {
+    const size_t space = std::min(reason.find(' ', start), reason.size());
+    if (space > start) words.push_back(reason.substr(start, space - start));
+    start = space + 1;
+  }
+  std::vector<std::string> lines = pack(words, width, "");
+  lines.resize(std::min(lines.size(), rows));
+  return lines;
+}
+
+std::string skip_reason(int open_error, const std::string& port) {
+  const std::string network = network_failure(port);
+  if (!network.empty()) return network;
+  if (open_error == kFileNotFound) return "no such device";
+  if (open_error == kPermissionDenied) {
+    // Both a busy port and a forbidden one fail with "Permission denied"; the access
+    // check tells them apart without opening anything.
+    if (platform::serial_devices().describe(port).access == platform::DeviceAccess::kDenied) {
+      return "permission denied (join the dialout group)";
+    }
+    return "busy: another program has it open";
+  }
+  return error_text(open_error);
+}
+
+int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
+  // A long port name (a URL) starts further left, so that the progress and its ten
+  // dots stay on their row.
+  const int room = kStartColumns - static_cast<int>(("Connecting on port " + port + " ").size()) -
+                   kIdentifyAttempts + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
+  APP.TITLE = APPNAME() + " (" + port + " connecting...)";
+  screen().title(APP.TITLE);
+  return SER::CONNECT(port, progress, program_meter_kind());
+}
+
+int16_t find_meter(SER::ConnectProgress& progress) {
+  const std::string meter_name(program_meter_kind().name);
+  std::vector<std::string> tried;
+  for (const std::string& port : candidate_ports()) {
+    if (!tried.empty()) fresh_start_screen();
+    tried.push_back(port);
+    APP.PORT = port;  // as if the command line had named it
+    OpenWatch watch(progress);
+    if (connect_on(port, watch) != 0) return kTrue;
+    if (watch.open_error != 0) {
+      report(port + ": skipped: " + skip_reason(watch.open_error, port));
+    } else if (const std::string network = network_failure(port); !network.empty()) {
+      report(port + ": " + network);
+    } else {
+      report(port + ": no " + meter_name + " answered");
+    }
+  }
+  APP.PORT.clear();
+  std::string names;
+  for (const std::string& port : tried) names += (names.empty() ? "" : ", ") + port;
+  report(tried.empty() ? "no serial port found to try (see --list-ports)"
+                       : "no " + meter_name + " found on " + names);
+  show_meter_not_found_on_any(tried);
+  return kFalse;
+}
+
+}  // namespace dialwise

@@ -1,0 +1,264 @@
+// The program's spine: the main program's steps, INIT (start screen, command line,
+// meter, logs, the screen of the chosen mode) and MAIN, the loop that sleeps in one
+// wait until the meter, the window, a web client or a timer has something for it, then
+// takes every reading that has come, serves the web page, reads the keys and follows
+// resizes.
+#include "app/program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/find_meter.h"
+#include "base/app_state.h"
+#include "base/rounding.h"
+#include "identity/error_report.h"
+#include "identity/identity.h"
+#include "app/extras_keys.h"
+#include "app/long_options.h"
+#include "meter/link.h"
+#include "meter/link_capture.h"
+#include "meter/meter_link.h"
+#include "meter/serial_line.h"
+#include "readings/reading_run.h"
+#include "platform/services.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
+#include "logs/reading_logs.h"
+#include "screen/presentation/extras_view.h"
+#include "screen/presentation/layout.h"
+#include "screen/presentation/reading_display.h"
+#include "screen/presentation/table_mode.h"
+#include "web/web_server.h"
+
+namespace dialwise {
+namespace {
+
+constexpr int kColumns = 57;
+constexpr char kEsc[] = "\x1b";
+
+// A new screen is followed by a wait for the window, a pause and centring.
+void settle_new_screen() {
+  wait_until_ready();
+  screen().sleep(0.1);
+  screen().centre();
+}
+
+void settle_working_directory() {
+  platform::Process& process = platform::process();
+  const char separator = process.directory_separator();
+  const std::string start = process.start_directory();
+  const std::string marker =
+      std::string(1, separator) + "internal" + separator + "c" + separator + "devcore";
+  DEVELOPMENT = process.is_regular_file(start + marker) ? -1 : 0;
+  std::string directory = start;
+  if (DEVELOPMENT != 0) {
+    // A development tree keeps its logs beside the executable.
+    const std::string exe = process.executable_path();
+    const size_t slash = exe.rfind(separator);
+    directory = slash == std::string::npos ? "." : exe.substr(0, slash + 1);
+  }
+  const int error = process.change_directory(directory);
+  if (error != 0) raise_error(error, "changing to the directory " + directory);
+}
+
+// Where the failure screen gives the reason a network port failed: rows 9 to 12,
+// columns 3 to 55.
+constexpr int kReasonRow = 9;
+constexpr int kReasonColumn = 3;
+constexpr size_t kReasonWidth = 53;
+constexpr size_t kReasonRows = 4;
+
+void show_meter_not_found() {
+  screen().color(kYellow, kRed);
+  screen().clear();
+  // A long port name (a URL) starts further left, so that the line stays on its row.
+  const std::string not_found = "Fluke Not Found on " + APP.PORT + " !";
+  const int room = kColumns - static_cast<int>(not_found.size()) + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
+  screen().print(not_found, true);
+  screen().locate(7, 12, false);
+  screen().print("Please check port and try again", true);
+  // A network port says why: a refused connection, a silent host, a server that
+  // refused the line settings.
+  const std::string reason = network_failure(APP.PORT);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", APPNAME().c_str(), APP.PORT.c_str(), reason.c_str());
+    int row = kReasonRow;
+    for (const std::string& line : reason_lines(reason, kReasonWidth, kReasonRows)) {
+      screen().locate(row++, kReasonColumn, false);
+      screen().print(line, false);  // no line break: the last row must not scroll
+    }
+  }
+  screen().beep();
+  screen().wait_key();
+}
+
+void start_graphic_screen() {
+  const int width = static_cast<int>(round_half_even(0.75 * screen().desktop_width()));
+  const int height = static_cast<int>(round_half_even(0.75 * screen().desktop_height()));
+  screen().new_surface(width, height);
+  settle_new_screen();
+  screen().sleep(0.1);
+  RESIZE();
+}
+
+void start_table_screen() {
+  screen().text_grid(kColumns, APP.ROWS);
+  settle_new_screen();
+  screen().color(kLightGrey, kBlack);
+  screen().clear();
+  // White as a background shows as light grey: text backgrounds have no bright half.
+  screen().color(kBlack, kWhite);
+  screen().locate(1, 1, false);
+  screen().print(kTableHeader, false);
+  screen().color(kLightGrey, kBlack);
+  screen().sleep(0.1);
+}
+
+// --capture FILE: the link's bytes from the first question to the meter on. A file
+// that cannot be made is reported; the program goes on without the capture.
+void start_capture() {
+  const std::optional<std::string> path = long_option_value(LongOption::kCapture);
+  if (!path) return;
+  if (path->empty()) {
+    raise_error(kBadFileNameOrNumber, "--capture needs the name of a new file");
+    return;
+  }
+  const int error = start_link_capture(*path);
+  if (error == kPathFileAccessError) {
+    raise_error(error, "Creating the capture file " + *path + " (it exists, and is never emptied)");
+  } else if (error != 0) {
+    raise_error(error, "Creating the capture file " + *path);
+  }
+}
+
+// CONNECT prints its progress at the cursor of the start screen.
+class ScreenProgress final : public SER::ConnectProgress {
+ public:
+  void print(const std::string& text, bool line_end) override { screen().print(text, line_end); }
+  void pause(double seconds) override { screen().sleep(seconds); }
+};
+
+// The link to the meter, as the run and the title see it: down while the port has
+// hung up; once the meter is identified again the title names it anew.
+void follow_link() {
+  MeterLink& link = meter_link();
+  if (link.up()) {
+    reading_run().link_back();
+  } else {
+    reading_run().link_lost();
+  }
+  if (link.take_reconnected()) APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
+}
+
+// A new reading becomes the program's current one: APP's texts and the run of readings
+// take it, and SCREENUPDATE shows and logs it.
+void take_reading(const Reading& reading) {
+  store_reading(reading);
+  reading_run().take(reading);
+  SCREENUPDATE(-1);
+}
+
+// Every key that waits, in order: Esc ends the loop (the keys behind it stay unread),
+// the others act. True for Esc.
+bool take_keys(int64_t now_ms) {
+  for (std::string key = screen().key(); !key.empty(); key = screen().key()) {
+    if (key == kEsc) return true;
+    handle_extras_key(key, now_ms);
+  }
+  return false;
+}
+
+// Sleeps until something is due: the meter's bytes or its reconnection, a web client
+// or its time, a key or a resize in the window, the reading turning stale, the key
+// help running out. With nothing due it sleeps until one of them wakes it.
+void wait_for_work() {
+  const int64_t now = platform::clock().monotonic_ms();
+  platform::WaitSet work;
+  meter_link().add_waits(work, now);
+  add_web_waits(work, now);
+  work.due_at(extras_clock_due_ms(now));
+  screen().wait(work);
+}
+
+}  // namespace
+
+int16_t INIT() {
+  screen().text_grid(kColumns, 20);
+  settle_new_screen();
+  screen().text_grid(kColumns, 12);
+  settle_new_screen();
+
+  screen().color(kYellow, kBlack);
+  screen().clear();
+
+  APP.TITLE = APPNAME();
+  screen().title(APP.TITLE);
+
+  if (GETPARAMS() == 0) return kFalse;
+  start_capture();
+
+  ScreenProgress progress;
+  if (APP.PORT.empty()) {
+    // --find: the first candidate port where a Fluke answers becomes APP.PORT.
+    if (find_meter(progress) == 0) return kFalse;
+  } else if (connect_on(APP.PORT, progress) == 0) {
+    show_meter_not_found();
+    return kFalse;
+  }
+
+  // The identification begins with a space of its own.
+  APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
+  if (APP.LOGGING != 0) open_reading_logs();
+  if (APP.ROWS == 0) {
+    start_graphic_screen();
+  } else {
+    start_table_screen();
+  }
+  return kTrue;
+}
+
+void MAIN() {
+  platform::Clock& clock = platform::clock();
+  reading_run().start(clock.monotonic_ms());
+  for (;;) {
+    // Every line that has come, in order, each with its own arrival: a meter faster
+    // than a pass never builds a backlog.
+    for (const Reading& reading : meter_link().take_readings(clock.monotonic_ms())) {
+      take_reading(reading);
+    }
+    follow_link();
+    CHECKWEB();
+    const bool esc = take_keys(clock.monotonic_ms());
+    // Asked on every pass, so each resize is reported once; table mode drops it.
+    if (screen().resized() && APP.ROWS == 0) RESIZE();
+    if (esc) break;  // the pass is over
+    follow_extras_clock(clock.monotonic_ms());
+    wait_for_work();
+  }
+  close_web_listener();
+}
+
+void close_everything() {
+  close_web_listener();
+  meter_wire().close();
+  stop_link_capture();
+  close_reading_logs();
+}
+
+void run_program() {
+  if (!platform::process().version_facility_loaded()) {
+    // Without it the program cannot tell its version: say so and end.
+    show_error_message(APPNAME(), "Cannot find dynamic library file");
+    return;
+  }
+  screen().icon();
+  CRLF = "\r\n";
+  settle_working_directory();
+  if (INIT() != 0) MAIN();
+}
+
+}  // namespace dialwise

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/win32/handle_table.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/platform_services.h"
 
 namespace dialwise::platform::win32 {

@@ -1,6 +1,7 @@
 // The command line: split once into the word table, then walked for the port name and
-// the options. Only the space separates words, so a quoted path with spaces comes
-// apart; that is how the program has always read its command line.
+// the options. Only the space separates words, and quotes are bytes like any other:
+// a quoted path with spaces comes apart, so every shortcut and script written for
+// this command line reads the same.
 #include "app/command_line.h"
 
 #include <charconv>
@@ -13,9 +14,9 @@
 #include "identity/identity.h"
 #include "meter/link.h"
 #include "platform/services.h"
+#include "screen/presentation/extras_view.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
-#include "screen/presentation/extras_view.h"
 
 namespace dialwise {
 namespace {
@@ -90,13 +91,6 @@ bool starts_with(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-int word_count() {
-  const std::string count = GETCOMMAND(-1);
-  int value = 0;
-  std::from_chars(count.data(), count.data() + count.size(), value);
-  return value;
-}
-
 constexpr int kUsageForeground = kWhite;
 constexpr int kUsageBackground = kBlack;
 constexpr int kUsageRow = 4;
@@ -151,6 +145,13 @@ std::string GETCOMMAND(int16_t n) {
   if (n < 0) return std::to_string(CCOUNT);
   if (n > CCOUNT) return {};
   return CMD[n];
+}
+
+int word_count() {
+  const std::string count = GETCOMMAND(-1);
+  int value = 0;
+  std::from_chars(count.data(), count.data() + count.size(), value);
+  return value;
 }
 
 int16_t GETPARAMS() {

@@ -11,6 +11,9 @@ namespace dialwise {
 // n < 0: the number of words after the first; 0..CCOUNT: that word; else empty.
 std::string GETCOMMAND(int16_t n);
 
+// The number of words after the first (GETCOMMAND(-1) as a number).
+int word_count();
+
 // Fills APP.PORT, APP.LOGGING, APP.ROWS and APP.WEBPORT; -1 when a port was named
 // (or --find asks for one to be found, APP.PORT staying empty), else 0 after the
 // usage text was shown and a key pressed.

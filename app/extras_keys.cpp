@@ -1,9 +1,10 @@
-// The keys' table. F1 arrives as the two bytes 0 and its scan code 59.
+// The keys' table.
 #include "app/extras_keys.h"
 
 #include <string_view>
 
 #include "screen/presentation/extras_view.h"
+#include "screen/toolkit/window_rules.h"
 
 namespace dialwise {
 namespace {
@@ -12,8 +13,6 @@ struct ExtrasKey {
   std::string_view key;
   void (*act)(int64_t now_ms);
 };
-
-constexpr char kF1[] = {'\0', ';'};
 
 void statistics(int64_t) { toggle_statistics(); }
 void trend(int64_t) { toggle_trend(); }
@@ -27,7 +26,7 @@ constexpr ExtrasKey kExtrasKeys[] = {
     // clang-format off
     {"s", statistics}, {"S", statistics}, {"t", trend},  {"T", trend},
     {"r", reset},      {"R", reset},      {"h", hold},   {"H", hold},
-    {std::string_view(kF1, 2), help},     {"?", help},
+    {kF1Key, help},                       {"?", help},
     {"+", longer},     {"-", shorter},
     // clang-format on
 };

@@ -53,22 +53,6 @@ void fresh_start_screen() {
   screen().clear();
 }
 
-void show_meter_not_found_on_any(const std::vector<std::string>& tried) {
-  screen().color(kYellow, kRed);
-  screen().clear();
-  screen().locate(5, 15, false);
-  screen().print(std::string(program_meter_kind().name) + " Not Found on any port !", true);
-  screen().locate(7, 12, false);
-  screen().print("Please check port and try again", true);
-  int row = kTriedRow;
-  for (const std::string& line : tried_ports_lines(tried, kTriedWidth, kTriedRows)) {
-    screen().locate(row++, kTriedColumn, false);
-    screen().print(line, false);  // no line break: the last row must not scroll
-  }
-  screen().beep();
-  screen().wait_key();
-}
-
 // Words packed into lines of at most `width` characters; a line after the first
 // starts with `indent`. A word longer than a line is cut.
 std::vector<std::string> pack(const std::vector<std::string>& words, size_t width,
@@ -176,8 +160,28 @@ int16_t find_meter(SER::ConnectProgress& progress) {
   for (const std::string& port : tried) names += (names.empty() ? "" : ", ") + port;
   report(tried.empty() ? "no serial port found to try (see --list-ports)"
                        : "no " + meter_name + " found on " + names);
-  show_meter_not_found_on_any(tried);
+  show_meter_not_found("any port", tried_ports_lines(tried, kTriedWidth, kTriedRows));
   return kFalse;
+}
+
+void show_meter_not_found(const std::string& where, const std::vector<std::string>& below) {
+  screen().color(kYellow, kRed);
+  screen().clear();
+  // A long port name (a URL) starts further left, so that the line stays on its row.
+  const std::string not_found =
+      std::string(program_meter_kind().name) + " Not Found on " + where + " !";
+  const int room = kStartColumns - static_cast<int>(not_found.size()) + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
+  screen().print(not_found, true);
+  screen().locate(7, 12, false);
+  screen().print("Please check port and try again", true);
+  int row = kTriedRow;
+  for (const std::string& line : below) {
+    screen().locate(row++, kTriedColumn, false);
+    screen().print(line, false);  // no line break: the last row must not scroll
+  }
+  screen().beep();
+  screen().wait_key();
 }
 
 }  // namespace dialwise

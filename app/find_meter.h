@@ -20,6 +20,11 @@ int16_t connect_on(const std::string& port, SER::ConnectProgress& progress);
 // none does: the red failure screen naming the ports tried, a key, and 0.
 int16_t find_meter(SER::ConnectProgress& progress);
 
+// The red screen of a meter that did not answer: "Fluke Not Found on <where> !", the
+// advice to check the port, the lines `below` (the ports tried), a beep, and it waits
+// for a key.
+void show_meter_not_found(const std::string& where, const std::vector<std::string>& below);
+
 // Why a port that could not be opened was skipped, from its open error and what the
 // system says of it ("busy: another program has it open").
 std::string skip_reason(int open_error, const std::string& port);

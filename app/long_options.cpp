@@ -29,8 +29,6 @@ const LongWord* find_long_word(std::string_view word) {
   return nullptr;
 }
 
-int word_count() { return std::stoi(GETCOMMAND(-1)); }
-
 }  // namespace
 
 std::optional<LongOption> long_option(std::string_view word) {

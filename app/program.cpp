@@ -5,39 +5,37 @@
 // resizes.
 #include "app/program.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/extras_keys.h"
 #include "app/find_meter.h"
 #include "base/app_state.h"
 #include "base/rounding.h"
 #include "identity/error_report.h"
 #include "identity/identity.h"
-#include "app/extras_keys.h"
 #include "app/long_options.h"
+#include "logs/reading_logs.h"
 #include "meter/link.h"
 #include "meter/link_capture.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
-#include "readings/reading_run.h"
 #include "platform/services.h"
-#include "screen/toolkit/palette.h"
-#include "screen/toolkit/screen.h"
-#include "logs/reading_logs.h"
+#include "readings/reading_run.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
 #include "screen/presentation/table_mode.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
+#include "screen/toolkit/window_rules.h"
 #include "web/web_server.h"
 
 namespace dialwise {
 namespace {
-
-constexpr int kColumns = 57;
-constexpr char kEsc[] = "\x1b";
 
 // A new screen is followed by a wait for the window, a pause and centring.
 void settle_new_screen() {
@@ -64,38 +62,6 @@ void settle_working_directory() {
   if (error != 0) raise_error(error, "changing to the directory " + directory);
 }
 
-// Where the failure screen gives the reason a network port failed: rows 9 to 12,
-// columns 3 to 55.
-constexpr int kReasonRow = 9;
-constexpr int kReasonColumn = 3;
-constexpr size_t kReasonWidth = 53;
-constexpr size_t kReasonRows = 4;
-
-void show_meter_not_found() {
-  screen().color(kYellow, kRed);
-  screen().clear();
-  // A long port name (a URL) starts further left, so that the line stays on its row.
-  const std::string not_found = "Fluke Not Found on " + APP.PORT + " !";
-  const int room = kColumns - static_cast<int>(not_found.size()) + 1;
-  screen().locate(5, std::max(1, std::min(15, room)), false);
-  screen().print(not_found, true);
-  screen().locate(7, 12, false);
-  screen().print("Please check port and try again", true);
-  // A network port says why: a refused connection, a silent host, a server that
-  // refused the line settings.
-  const std::string reason = network_failure(APP.PORT);
-  if (!reason.empty()) {
-    std::fprintf(stderr, "%s: %s: %s\n", APPNAME().c_str(), APP.PORT.c_str(), reason.c_str());
-    int row = kReasonRow;
-    for (const std::string& line : reason_lines(reason, kReasonWidth, kReasonRows)) {
-      screen().locate(row++, kReasonColumn, false);
-      screen().print(line, false);  // no line break: the last row must not scroll
-    }
-  }
-  screen().beep();
-  screen().wait_key();
-}
-
 void start_graphic_screen() {
   const int width = static_cast<int>(round_half_even(0.75 * screen().desktop_width()));
   const int height = static_cast<int>(round_half_even(0.75 * screen().desktop_height()));
@@ -106,7 +72,7 @@ void start_graphic_screen() {
 }
 
 void start_table_screen() {
-  screen().text_grid(kColumns, APP.ROWS);
+  screen().text_grid(kTextColumns, APP.ROWS);
   settle_new_screen();
   screen().color(kLightGrey, kBlack);
   screen().clear();
@@ -117,6 +83,10 @@ void start_table_screen() {
   screen().color(kLightGrey, kBlack);
   screen().sleep(0.1);
 }
+
+// How much of the failure screen the reason a network port failed may take.
+constexpr size_t kReasonWidth = 53;
+constexpr size_t kReasonRows = 4;
 
 // --capture FILE: the link's bytes from the first question to the meter on. A file
 // that cannot be made is reported; the program goes on without the capture.
@@ -166,7 +136,7 @@ void take_reading(const Reading& reading) {
 // the others act. True for Esc.
 bool take_keys(int64_t now_ms) {
   for (std::string key = screen().key(); !key.empty(); key = screen().key()) {
-    if (key == kEsc) return true;
+    if (key == kEscKey) return true;
     handle_extras_key(key, now_ms);
   }
   return false;
@@ -187,9 +157,9 @@ void wait_for_work() {
 }  // namespace
 
 int16_t INIT() {
-  screen().text_grid(kColumns, 20);
+  screen().text_grid(kTextColumns, 20);
   settle_new_screen();
-  screen().text_grid(kColumns, 12);
+  screen().text_grid(kTextColumns, 12);
   settle_new_screen();
 
   screen().color(kYellow, kBlack);
@@ -206,7 +176,15 @@ int16_t INIT() {
     // --find: the first candidate port where a Fluke answers becomes APP.PORT.
     if (find_meter(progress) == 0) return kFalse;
   } else if (connect_on(APP.PORT, progress) == 0) {
-    show_meter_not_found();
+    // A network port says why: a refused connection, a silent host, a server that
+    // refused the line settings.
+    const std::string reason = network_failure(APP.PORT);
+    if (!reason.empty()) {
+      std::fprintf(stderr, "%s: %s: %s\n", APPNAME().c_str(), APP.PORT.c_str(), reason.c_str());
+    }
+    show_meter_not_found(APP.PORT, reason.empty()
+                                       ? std::vector<std::string>()
+                                       : reason_lines(reason, kReasonWidth, kReasonRows));
     return kFalse;
   }
 

@@ -16,6 +16,10 @@ inline constexpr char kOhmByte = static_cast<char>(234);    // the capital omega
 // and 127 to the code page's graphic characters (smileys, arrows, the house).
 char32_t cp437_to_unicode(unsigned char byte);
 
+// A code point of the Basic Multilingual Plane (every one that code page 437 maps to)
+// appended to `out` in UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
 // The text converted to UTF-8 (for desktops that show _NET_WM_NAME).
 std::string cp437_to_utf8(const std::string& bytes);
 

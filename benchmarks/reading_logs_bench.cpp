@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "base/reading.h"
+#include "logs/reading_logs.h"
 #include "platform/posix/platform_services.h"
 #include "screen/presentation/layout_math.h"
-#include "logs/reading_logs.h"
 #include "screen/x11/system_fonts.h"
 
 namespace {

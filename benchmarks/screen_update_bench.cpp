@@ -11,15 +11,15 @@
 
 #include "base/app_state.h"
 #include "base/program_state.h"
-#include "readings/reading_run.h"
 #include "identity/error_report.h"
 #include "meter/decoding.h"
 #include "platform/posix/platform_services.h"
 #include "platform/services.h"
-#include "screen/toolkit/backend.h"
+#include "readings/reading_run.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
+#include "screen/toolkit/backend.h"
 #include "screen/toolkit/screen_facility.h"
 #include "screen/x11/system_fonts.h"
 
@@ -228,7 +228,7 @@ void BM_ScreenUpdateNewReading(benchmark::State& state) {
                                        static_cast<double>(state.iterations()) / (kWidth * kHeight);
   state.counters["errors"] = static_cast<double>(program.backend.errors);
 }
-// 0: the window as ever; 1: with the statistics line and the trend band.
+// 0: the reading alone; 1: with the statistics line and the trend band.
 BENCHMARK(BM_ScreenUpdateNewReading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeAtTheSameSize(benchmark::State& state) {

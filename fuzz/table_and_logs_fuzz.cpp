@@ -13,9 +13,9 @@
 #include "fuzz/fuzz_check.h"
 #include "logs/log_formats.h"
 #include "screen/presentation/table_mode.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 using namespace dialwise;
 

@@ -38,6 +38,16 @@ void arm_error_trap();
 void disarm_error_trap();
 bool error_trap_armed();
 
+// The trap armed for a scope: disarmed however the scope is left (the screen may end
+// the program while the meter is being waited for).
+class ErrorTrapScope {
+ public:
+  ErrorTrapScope() { arm_error_trap(); }
+  ~ErrorTrapScope() { disarm_error_trap(); }
+  ErrorTrapScope(const ErrorTrapScope&) = delete;
+  ErrorTrapScope& operator=(const ErrorTrapScope&) = delete;
+};
+
 // The box title and text for an error ("Unhandled Error #70 - meter45").
 std::string error_box_title(int number);
 std::string error_box_message(int number, const std::string& step);

@@ -11,8 +11,8 @@
 #include "base/time_text.h"
 #include "identity/error_report.h"
 #include "identity/identity.h"
-#include "platform/services.h"
 #include "logs/log_formats.h"
+#include "platform/services.h"
 
 namespace dialwise {
 

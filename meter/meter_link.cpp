@@ -19,14 +19,6 @@ namespace {
 MeterLink g_link;
 const StateReset g_reset([] { g_link = MeterLink(); });
 
-// Errors of the port during reconnection are caught as in CONNECT, however the step ends.
-struct CaughtErrors {
-  CaughtErrors() { arm_error_trap(); }
-  ~CaughtErrors() { disarm_error_trap(); }
-  CaughtErrors(const CaughtErrors&) = delete;
-  CaughtErrors& operator=(const CaughtErrors&) = delete;
-};
-
 }  // namespace
 
 MeterLink::MeterLink(const MeterKind& kind) : kind_(&kind) {}
@@ -42,7 +34,7 @@ void MeterLink::lose(int64_t now_ms) {
 void MeterLink::try_open(int64_t now_ms) {
   if (now_ms < next_try_ms_) return;
   {
-    CaughtErrors caught;
+    ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
     if (open_meter_link(APP.PORT, kind_->line) != 0) {
       next_try_ms_ = now_ms + kReconnectMs;  // not there yet
       return;
@@ -77,7 +69,7 @@ void MeterLink::follow_opening(int64_t now_ms) {
 }
 
 void MeterLink::follow_dialogue(int64_t now_ms) {
-  CaughtErrors caught;
+  ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
   switch (dialogue_->step(now_ms)) {
     case Identification::Outcome::identified:
       APP.IDENT = dialogue_->ident();
@@ -132,7 +124,7 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
 void MeterLink::poll_if_due(int64_t now_ms) {
   if (kind_->delivery != Delivery::polled || now_ms < next_poll_ms_) return;
   // The answer is a reading line like any other; a refused byte only costs a reading.
-  CaughtErrors caught;
+  ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
   SER::SEND(std::string(kind_->poll_command));
   next_poll_ms_ = now_ms + std::max<int64_t>(kind_->poll_interval_ms, 1);
 }

@@ -1,4 +1,4 @@
-// What a port name says: a serial device as today (COM3, /dev/ttyUSB0), a meter behind
+// What a port name says: a serial device (COM3, /dev/ttyUSB0), a meter behind
 // a network server (socket://HOST:PORT, rfc2217://HOST:PORT), a LAN meter that speaks
 // SCPI (scpi://HOST[:PORT]) or a recorded run (replay:FILE). Any of them may carry
 // options after "?" joined by "&", as pyserial's port URLs do. Pure: nothing is opened
@@ -16,7 +16,7 @@
 namespace dialwise {
 
 enum class PortKind : uint8_t {
-  kDevice,   // a name without "://": COMn or a device path, opened as today
+  kDevice,   // a name without "://": COMn or a device path, the serial port
   kSocket,   // socket://HOST:PORT: raw TCP; the line settings belong to the far end
   kRfc2217,  // rfc2217://HOST:PORT: Telnet with the COM port option
   kScpi,     // scpi://HOST[:PORT]: raw TCP to a LAN meter, port 5025 unless given

@@ -31,15 +31,6 @@ const StateReset g_reset([] {
 // How often CONNECT looks at a wire that is coming up.
 constexpr double kOpeningLookS = 0.01;
 
-// Disarms the identification trap however CONNECT is left (the screen may end the
-// program while we wait for the meter).
-struct ErrorTrapScope {
-  ErrorTrapScope() { arm_error_trap(); }
-  ~ErrorTrapScope() { disarm_error_trap(); }
-  ErrorTrapScope(const ErrorTrapScope&) = delete;
-  ErrorTrapScope& operator=(const ErrorTrapScope&) = delete;
-};
-
 // One read of the wire into `block`; a refused read is reported (or trapped).
 bool read_block(std::string& block) {
   const size_t before = block.size();

@@ -10,9 +10,6 @@
 
 namespace dialwise::platform {
 
-// One read takes at most this much of a request.
-constexpr size_t kMaxRequestBytes = 1 << 20;
-
 class Sockets {
  public:
   virtual ~Sockets() = default;
@@ -20,11 +17,6 @@ class Sockets {
   virtual int open_listener(int port) = 0;
   // One pending connection, non-blocking; 0 when none is pending.
   virtual int accept(int listener) = 0;
-  // Every byte that has arrived and not been read yet (up to kMaxRequestBytes),
-  // without waiting.
-  virtual std::string read_available(int connection) = 0;
-  // Sends until all is handed over; the first failed send drops the rest.
-  virtual void write_all(int connection, const std::string& bytes) = 0;
   // What has arrived on a connection, at most max_bytes of it, without waiting; and
   // whether the client has finished sending (its end closed) or the connection failed.
   struct Received {

@@ -1,12 +1,13 @@
-// One complete HTTP/1.1 response: status line, four headers, empty line, body. The
-// status follows from the body alone: content gives 200, an empty body 404.
+// One complete HTTP/1.1 response: status line, four headers (five with no-store),
+// empty line, body. The status follows from the body alone: content gives 200, an
+// empty body 404.
 #include "web/http_response.h"
 
 #include "base/app_state.h"
 
 namespace dialwise {
 
-std::string HTTPRESPONSE(std::string body, std::string kind) {
+std::string HTTPRESPONSE(std::string body, std::string kind, Caching caching) {
   if (kind == "redirect") {
     // A small page that sends the browser on to the target after two seconds.
     body =
@@ -18,25 +19,12 @@ std::string HTTPRESPONSE(std::string body, std::string kind) {
   const char* status = body.empty() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK";
 
   std::string response;
-  response.reserve(body.size() + 128);
+  response.reserve(body.size() + 160);
   response += status + CRLF;
   response += "Server: zq" + CRLF;
   response += "Content-Type: " + kind + CRLF;
   response += "Content-Length: " + std::to_string(body.size()) + CRLF;
-  response += "Connection: close" + CRLF;
-  response += CRLF;
-  response += body;
-  return response;
-}
-
-std::string http_answer(const std::string& body, const std::string& content_type) {
-  std::string response;
-  response.reserve(body.size() + 160);
-  response += (body.empty() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") + CRLF;
-  response += "Server: zq" + CRLF;
-  response += "Content-Type: " + content_type + CRLF;
-  response += "Content-Length: " + std::to_string(body.size()) + CRLF;
-  response += "Cache-Control: no-store" + CRLF;
+  if (caching == Caching::kNoStore) response += "Cache-Control: no-store" + CRLF;
   response += "Connection: close" + CRLF;
   response += CRLF;
   response += body;

@@ -5,14 +5,14 @@
 
 namespace dialwise {
 
-// kind: a content type, "redirect" (body is the target address) or empty (text/plain).
-// Status 200 for a body with content, 404 for an empty one.
-std::string HTTPRESPONSE(std::string body, std::string kind);
+// Whether a client may keep the answer: the reading page may be kept like any page;
+// the program's own paths (/reading.json, /metrics, /live, /unit.ttf) answer with
+// "Cache-Control: no-store", so a reader always asks again.
+enum class Caching { kAllowed, kNoStore };
 
-// The answer of the program's own paths (/reading.json, /metrics, /live, /unit.ttf):
-// the same head as HTTPRESPONSE's with "Cache-Control: no-store" before
-// "Connection: close", so a reader always asks again. Status 200 with a body, 404
-// without.
-std::string http_answer(const std::string& body, const std::string& content_type);
+// kind: a content type, "redirect" (body is the target address) or empty (text/plain).
+// Status 200 for a body with content, 404 for an empty one. With Caching::kNoStore
+// the header "Cache-Control: no-store" comes before "Connection: close".
+std::string HTTPRESPONSE(std::string body, std::string kind, Caching caching = Caching::kAllowed);
 
 }  // namespace dialwise

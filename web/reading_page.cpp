@@ -72,7 +72,7 @@ std::string build_reading_page(const Reading& reading, const PageFrame& in) {
   // The icon is an .ico file announced as image/png; browsers sniff it either way.
   page += "<link rel='icon' type='image/png' href='";
   page += in.site_base_address;
-  page += "Dialwise/";
+  page += kSiteFolder;
   page += in.program_name;
   page += ".ico' />";
   page += "<meta name='viewport' content='width=device-width, initial-scale=1'>";
@@ -83,7 +83,8 @@ std::string build_reading_page(const Reading& reading, const PageFrame& in) {
       "font-size:4vh; margin:0; padding:0; text-align: center;}";
   page += "@font-face {font-family: 'myseg7'; src: url('";
   page += in.site_base_address;
-  page += "Dialwise/Dialwise2.ttf";
+  page += kSiteFolder;
+  page += kWebFontFile;
   page += "');  format('truetype');}";
   page += ".val1 {font-family:serif; font-size:13vh;}";
   page += ".unit1 {font-size:8vh; color:#0f0; text-align:right; line-height: 0.5;}";

@@ -26,20 +26,6 @@ std::string number(double value) {
   return std::string(text, result.ptr);
 }
 
-// One character of code page 437 in UTF-8.
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // ---- JSON ----
 
 void add_display(std::string& out, const char* name, const std::optional<DisplaySnapshot>& d) {
@@ -94,6 +80,29 @@ std::string mode_label(const std::string& mode) {
   return label;
 }
 
+// The text in double quotes, as JSON strings and Prometheus label values write it: a
+// quote or a backslash gets a backslash; `special` writes its own form of the bytes it
+// takes (and returns true); printable ASCII passes; any other byte is its code page 437
+// character in UTF-8.
+template <typename Special>
+std::string quoted(const std::string& cp437, Special special) {
+  std::string out = "\"";
+  for (const char byte : cp437) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += byte;
+    } else if (!special(b, out)) {
+      if (b >= 0x20 && b < 0x7F) {
+        out += byte;
+      } else {
+        append_utf8(out, cp437_to_unicode(b));
+      }
+    }
+  }
+  return out + "\"";
+}
+
 void family(std::string& out, const char* name, const char* type, const char* help) {
   out += std::string("# HELP ") + name + " " + help + "\n";
   out += std::string("# TYPE ") + name + " " + type + "\n";
@@ -102,42 +111,22 @@ void family(std::string& out, const char* name, const char* type, const char* he
 }  // namespace
 
 std::string json_string(const std::string& cp437) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char byte : cp437) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += byte;
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else if (b < 0x80) {
-      out += byte;
-    } else {
-      append_utf8(out, cp437_to_unicode(b));
-    }
-  }
-  return out + "\"";
+  return quoted(cp437, [](unsigned char b, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (b >= 0x20 && b != 0x7F) return false;
+    out += "\\u00";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+    return true;
+  });
 }
 
 std::string label_value(const std::string& cp437) {
-  std::string out = "\"";
-  for (const char byte : cp437) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += byte;
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b >= 0x20 && b < 0x7F) {
-      out += byte;
-    } else {
-      append_utf8(out, cp437_to_unicode(b));
-    }
-  }
-  return out + "\"";
+  return quoted(cp437, [](unsigned char b, std::string& out) {
+    if (b != '\n') return false;
+    out += "\\n";
+    return true;
+  });
 }
 
 std::string reading_json(const ReadingSnapshot& s) {

@@ -1,7 +1,7 @@
 // Which answer a request gets, from its request line alone. Only a well-formed
 // "GET <path> HTTP/x" for one of the program's own paths gets its own answer; every
-// other request, malformed, empty or not HTTP at all, gets what it always got (the
-// reading page, or the 404 for an empty request). Pure.
+// other request, malformed, empty or not HTTP at all, gets the reading page (or the
+// 404 for an empty request), so a browser pointed anywhere sees the reading. Pure.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 namespace dialwise {
 
 enum class Route {
-  page,          // the reading page (or the 404 of an empty request): as ever
+  page,          // the reading page (or the 404 of an empty request)
   reading_json,  // GET /reading.json
   metrics,       // GET /metrics
   live,          // GET /live
@@ -23,7 +23,7 @@ struct RouteChoice {
   bool operator==(const RouteChoice&) const = default;
 };
 
-// A request line longer than this is not looked at (the page, as ever).
+// A request line longer than this is not looked at: it gets the reading page.
 inline constexpr size_t kMaxRequestLine = 2048;
 
 RouteChoice choose_route(std::string_view request);

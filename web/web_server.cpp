@@ -57,7 +57,7 @@ const std::string& digit_font() {
 }
 
 // What a request gets. An empty one the 404 and anything not for one of our own
-// paths the reading page, exactly as ever.
+// paths the reading page.
 std::string answer_to(const std::string& request, int64_t now_ms) {
   if (request.empty()) return HTTPRESPONSE("", "text/html");
   const RouteChoice choice = choose_route(request);
@@ -65,14 +65,16 @@ std::string answer_to(const std::string& request, int64_t now_ms) {
     case Route::page:
       return HTTPRESPONSE(BUILDHTML(), "text/html");
     case Route::reading_json:
-      return http_answer(reading_json(current_snapshot(now_ms)), "application/json");
+      return HTTPRESPONSE(reading_json(current_snapshot(now_ms)), "application/json",
+                          Caching::kNoStore);
     case Route::metrics:
-      return http_answer(metrics_text(current_snapshot(now_ms)),
-                         "text/plain; version=0.0.4; charset=utf-8");
+      return HTTPRESPONSE(metrics_text(current_snapshot(now_ms)),
+                          "text/plain; version=0.0.4; charset=utf-8", Caching::kNoStore);
     case Route::live:
-      return http_answer(live_page(APPNAME(), choice.transparent), "text/html; charset=utf-8");
+      return HTTPRESPONSE(live_page(APPNAME(), choice.transparent), "text/html; charset=utf-8",
+                          Caching::kNoStore);
     case Route::digit_font:
-      return http_answer(digit_font(), "font/ttf");
+      return HTTPRESPONSE(digit_font(), "font/ttf", Caching::kNoStore);
   }
   return HTTPRESPONSE(BUILDHTML(), "text/html");
 }

@@ -5,26 +5,12 @@
 
 #include <cerrno>
 
-#include "base/errors.h"
-
 namespace dialwise::platform::posix {
 namespace {
 
-struct Row {
-  int error;
-  int open_port;
-  int port_io;
-  int create_file;
-  int write_file;
-};
+using namespace error_columns;
 
-constexpr int k53 = kFileNotFound;
-constexpr int k68 = kDeviceUnavailable;
-constexpr int k70 = kPermissionDenied;
-constexpr int k75 = kPathFileAccessError;
-constexpr int k76 = kPathNotFound;
-
-constexpr Row kRows[] = {
+constexpr ErrorRow kRows[] = {
     //  errno        open port  port I/O  create file  write file
     // clang-format off
     {ENOENT,      k53, k68, k76, k75},
@@ -40,29 +26,12 @@ constexpr Row kRows[] = {
     {EIO,         k68, k68, k68, k75},
     // clang-format on
 };
-constexpr Row kOther = {0, k68, k68, k53, k75};
-
-int column(const Row& row, Operation operation) {
-  switch (operation) {
-    case Operation::kOpenPort:
-      return row.open_port;
-    case Operation::kPortIo:
-      return row.port_io;
-    case Operation::kCreateFile:
-      return row.create_file;
-    case Operation::kWriteFile:
-      return row.write_file;
-  }
-  return k68;
-}
+constexpr ErrorRow kOther = {0, k68, k68, k53, k75};
 
 }  // namespace
 
 int error_number(Operation operation, int error) {
-  for (const Row& row : kRows) {
-    if (row.error == error) return column(row, operation);
-  }
-  return column(kOther, operation);
+  return platform::error_number(kRows, kOther, operation, error);
 }
 
 }  // namespace dialwise::platform::posix

@@ -1,15 +1,10 @@
 // How a failed system call reads to the user: errno turned into the program's error
-// numbers, for each kind of operation that can fail. One table for all of them.
+// numbers, for each kind of operation that can fail (platform/error_table.h).
 #pragma once
 
-namespace dialwise::platform::posix {
+#include "platform/error_table.h"
 
-enum class Operation {
-  kOpenPort,    // opening the meter port
-  kPortIo,      // reading or writing a byte on the open port
-  kCreateFile,  // creating a log file
-  kWriteFile,   // writing to a log file
-};
+namespace dialwise::platform::posix {
 
 int error_number(Operation operation, int error);
 

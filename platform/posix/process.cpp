@@ -11,8 +11,8 @@
 
 #include "base/errors.h"
 #include "base/product.h"
-#include "platform/posix/version_reader.h"
 #include "platform/posix/ending_signals.h"
+#include "platform/posix/version_reader.h"
 
 namespace dialwise::platform::posix {
 namespace {

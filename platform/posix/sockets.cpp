@@ -63,46 +63,6 @@ class PosixSockets final : public Sockets {
     return socket_handle(fd);
   }
 
-  std::string read_available(int connection) override {
-    std::string bytes;
-    const int fd = descriptor_of(connection);
-    if (fd < 0) return bytes;
-    char buffer[16384];
-    // The server only asks whether anything came; a client that keeps sending must not
-    // hold the loop or fill memory, so one read takes at most kMaxRequestBytes.
-    while (bytes.size() < kMaxRequestBytes) {
-      const size_t room = std::min(sizeof buffer, kMaxRequestBytes - bytes.size());
-      const ssize_t got = ::recv(fd, buffer, room, MSG_DONTWAIT);
-      if (got > 0) {
-        bytes.append(buffer, static_cast<size_t>(got));
-      } else if (got < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;  // end of stream, nothing more for now, or a failed connection
-      }
-    }
-    return bytes;
-  }
-
-  void write_all(int connection, const std::string& bytes) override {
-    const int fd = descriptor_of(connection);
-    if (fd < 0) return;
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-      // MSG_NOSIGNAL: a peer that has gone away must not end the program by SIGPIPE.
-      const ssize_t put = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (put > 0) {
-        sent += static_cast<size_t>(put);
-      } else if (put < 0 && errno == EINTR) {
-        continue;
-      } else {
-        // Peer gone, or the send buffer is full: the socket never waits, so the rest
-        // of the response is dropped.
-        return;
-      }
-    }
-  }
-
   Received receive(int connection, size_t max_bytes) override {
     Received received;
     const int fd = descriptor_of(connection);

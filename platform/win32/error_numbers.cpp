@@ -6,26 +6,12 @@
 
 #include <windows.h>
 
-#include "base/errors.h"
-
 namespace dialwise::platform::win32 {
 namespace {
 
-struct Row {
-  uint32_t error;
-  int open_port;
-  int port_io;
-  int create_file;
-  int write_file;
-};
+using namespace error_columns;
 
-constexpr int k53 = kFileNotFound;
-constexpr int k68 = kDeviceUnavailable;
-constexpr int k70 = kPermissionDenied;
-constexpr int k75 = kPathFileAccessError;
-constexpr int k76 = kPathNotFound;
-
-constexpr Row kRows[] = {
+constexpr ErrorRow kRows[] = {
     //  GetLastError             open port  port I/O  create file  write file
     // clang-format off
     {ERROR_FILE_NOT_FOUND,       k53, k68, k53, k75},
@@ -40,29 +26,12 @@ constexpr Row kRows[] = {
     {ERROR_HANDLE_DISK_FULL,     k68, k68, k53, k75},
     // clang-format on
 };
-constexpr Row kOther = {0, k68, k68, k53, k75};
-
-int column(const Row& row, Operation operation) {
-  switch (operation) {
-    case Operation::kOpenPort:
-      return row.open_port;
-    case Operation::kPortIo:
-      return row.port_io;
-    case Operation::kCreateFile:
-      return row.create_file;
-    case Operation::kWriteFile:
-      return row.write_file;
-  }
-  return k68;
-}
+constexpr ErrorRow kOther = {0, k68, k68, k53, k75};
 
 }  // namespace
 
 int error_number(Operation operation, uint32_t last_error) {
-  for (const Row& row : kRows) {
-    if (row.error == last_error) return column(row, operation);
-  }
-  return column(kOther, operation);
+  return platform::error_number(kRows, kOther, operation, last_error);
 }
 
 }  // namespace dialwise::platform::win32

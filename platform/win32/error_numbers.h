@@ -1,18 +1,13 @@
 // How a failed Windows call reads to the user: GetLastError's code turned into the
-// program's error numbers, for each kind of operation that can fail. One table for
-// all of them.
+// program's error numbers, for each kind of operation that can fail
+// (platform/error_table.h).
 #pragma once
 
 #include <cstdint>
 
-namespace dialwise::platform::win32 {
+#include "platform/error_table.h"
 
-enum class Operation {
-  kOpenPort,    // opening the meter port
-  kPortIo,      // reading or writing a byte on the open port
-  kCreateFile,  // creating a log file
-  kWriteFile,   // writing to a log file
-};
+namespace dialwise::platform::win32 {
 
 int error_number(Operation operation, uint32_t last_error);
 

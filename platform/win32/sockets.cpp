@@ -54,36 +54,6 @@ class WindowsSockets final : public Sockets {
     return handle_for(s);
   }
 
-  std::string read_available(int connection) override {
-    std::string bytes;
-    const std::optional<SOCKET> s = sockets_.find(connection);
-    if (!s) return bytes;
-    char buffer[16384];
-    // One read takes at most kMaxRequestBytes: a client that keeps sending must not
-    // hold the loop or fill memory.
-    while (bytes.size() < kMaxRequestBytes) {
-      const int room = static_cast<int>(std::min(sizeof buffer, kMaxRequestBytes - bytes.size()));
-      const int got = ::recv(*s, buffer, room, 0);
-      if (got <= 0) break;  // end of stream, nothing more for now, or a failed connection
-      bytes.append(buffer, static_cast<size_t>(got));
-    }
-    return bytes;
-  }
-
-  void write_all(int connection, const std::string& bytes) override {
-    const std::optional<SOCKET> s = sockets_.find(connection);
-    if (!s) return;
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-      const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - sent, 1 << 30));
-      const int put = ::send(*s, bytes.data() + sent, chunk, 0);
-      // Peer gone, or the send buffer is full: the socket never waits, so the rest of
-      // the response is dropped.
-      if (put <= 0) return;
-      sent += static_cast<size_t>(put);
-    }
-  }
-
   Received receive(int connection, size_t max_bytes) override {
     Received received;
     const std::optional<SOCKET> s = sockets_.find(connection);

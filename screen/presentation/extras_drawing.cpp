@@ -9,11 +9,11 @@
 
 #include "base/app_state.h"
 #include "readings/engineering.h"
-#include "screen/toolkit/palette.h"
-#include "screen/toolkit/screen.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/trend_plot.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 // How often the trend's trace moves at most.
 constexpr int64_t kTrendStepMs = 500;
 
-constexpr int kGridColour = 8;           // dark grey
-constexpr int kTraceColour = 10;         // bright green
+constexpr int kGridColour = kDarkGrey;
+constexpr int kTraceColour = kBrightGreen;
 constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
 
 void draw_statistics_line(Screen& s, const ExtrasView& v) {

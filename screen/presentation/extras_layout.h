@@ -1,7 +1,7 @@
 // Where the extras of the graphic window go: the trend band along the bottom (a
 // quarter of the window's height), the statistics line above it (or at the bottom
-// when the band is off), and the height left for the digits, whose layout follows
-// the same rules as ever for that height. Pure arithmetic.
+// when the band is off), and the height left for the digits, which are laid out by
+// the window's own rules as if that height were the whole window. Pure arithmetic.
 #pragma once
 
 namespace dialwise {

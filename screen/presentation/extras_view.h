@@ -1,7 +1,8 @@
 // What the graphic window shows besides the reading, and the user's keys for it: the
 // statistics line, the trend band and its span, HOLD, the key help for 5 seconds, and
-// the dimmed digits of a stale reading. With none of these on, the window is drawn
-// exactly as it always was. Table mode has none of them.
+// the dimmed digits of a stale reading. With none of these on, the window shows the
+// reading alone, drawn by the same calls as without the extras. Table mode has none
+// of them.
 #pragma once
 
 #include <cstddef>

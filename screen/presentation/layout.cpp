@@ -7,14 +7,14 @@
 
 #include "base/app_state.h"
 #include "platform/services.h"
-#include "screen/toolkit/palette.h"
-#include "screen/toolkit/screen.h"
 #include "readings/reading_run.h"
 #include "screen/presentation/extras_drawing.h"
 #include "screen/presentation/extras_layout.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/layout_math.h"
 #include "screen/presentation/reading_display.h"
+#include "screen/toolkit/palette.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "base/app_state.h"
+#include "logs/reading_logs.h"
 #include "platform/services.h"
 #include "readings/reading_run.h"
-#include "logs/reading_logs.h"
-#include "screen/toolkit/screen.h"
 #include "screen/presentation/extras_drawing.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/table_mode.h"
+#include "screen/toolkit/screen.h"
 
 namespace dialwise {
 namespace {

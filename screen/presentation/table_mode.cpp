@@ -16,7 +16,6 @@ namespace {
 int16_t ROWPOS = 0;  // the text row on which the last table row ended, 0 before the first
 const StateReset g_reset([] { ROWPOS = 0; });
 
-constexpr int kLastColumn = 57;
 constexpr bool kCursorHidden = false;
 
 }  // namespace
@@ -38,11 +37,11 @@ void table_row(const Reading& reading) {
   } else {
     // A line end from the last column of the previous row: the next row, scrolling
     // the region when that row was its last.
-    s.locate(ROWPOS, kLastColumn, kCursorHidden);
+    s.locate(ROWPOS, kTextColumns, kCursorHidden);
     s.print("", true);
   }
 
-  // The pieces may run past column 57 and continue on the next row, so they print
+  // The pieces may run past the last column and continue on the next row, so they print
   // without the new-line-if-too-long rule.
   s.locate(std::nullopt, 2, kCursorHidden);
   const LocalTime arrived = local_time_at(reading.arrived_wall);

@@ -8,8 +8,13 @@
 
 namespace dialwise {
 
-// The header row, exactly 57 characters.
+// The text screen's width in columns: the start screens and table mode, whose header
+// row fills it exactly.
+inline constexpr int kTextColumns = 57;
+
+// The header row, exactly kTextColumns characters.
 inline constexpr char kTableHeader[] = "    Date       Time      Value1  Unit1    Value2  Unit2  ";
+static_assert(sizeof kTableHeader - 1 == kTextColumns);
 
 // The value part of a row: the value as a field of 7, a space, the unit and the mode
 // whole ("+1.2345 mV DC").

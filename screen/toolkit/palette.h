@@ -19,6 +19,8 @@ enum Colour : int {
   kGreen = 2,
   kRed = 4,
   kLightGrey = 7,
+  kDarkGrey = 8,
+  kBrightGreen = 10,
   kYellow = 14,
   kWhite = 15,
 };

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dialwise {
 
@@ -29,6 +30,12 @@ std::string normal_key(unsigned char byte);
 // A key without a character as the two bytes the program reads: 0 and the PC
 // keyboard's scan code ("\0H" for up, "\0;" for F1).
 std::string scan_code_key(unsigned char scan_code);
+
+// The keys the program acts on by name, as it reads them.
+inline constexpr char kEscKey[] = "\x1b";
+inline constexpr unsigned char kF1ScanCode = 59;
+inline constexpr char kF1KeyBytes[] = {'\0', static_cast<char>(kF1ScanCode)};
+inline constexpr std::string_view kF1Key(kF1KeyBytes, sizeof kF1KeyBytes);
 
 struct WindowSize {
   int width = 0;

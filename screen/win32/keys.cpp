@@ -18,7 +18,7 @@ struct SpecialKey {
 // with the grey keys' codes; its 5 is VK_CLEAR.
 constexpr SpecialKey kSpecialKeys[] = {
     // clang-format off
-    {VK_F1, 59},     {VK_F2, 60},    {VK_F3, 61},     {VK_F4, 62},     {VK_F5, 63},
+    {VK_F1, kF1ScanCode}, {VK_F2, 60},    {VK_F3, 61},     {VK_F4, 62},     {VK_F5, 63},
     {VK_F6, 64},     {VK_F7, 65},    {VK_F8, 66},     {VK_F9, 67},     {VK_F10, 68},
     {VK_F11, 133},   {VK_F12, 134},  {VK_HOME, 71},   {VK_UP, 72},     {VK_PRIOR, 73},
     {VK_LEFT, 75},   {VK_CLEAR, 76}, {VK_RIGHT, 77},  {VK_END, 79},    {VK_DOWN, 80},

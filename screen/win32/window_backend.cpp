@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "screen/win32/message_box_window.h"
 #include "screen/win32/keys.h"
+#include "screen/win32/message_box_window.h"
 #include "screen/win32/system_fonts.h"
 
 namespace dialwise {

@@ -17,7 +17,7 @@ struct SpecialKey {
 // the same keys as the grey ones.
 constexpr SpecialKey kSpecialKeys[] = {
     // clang-format off
-    {XK_F1, 59},        {XK_F2, 60},         {XK_F3, 61},        {XK_F4, 62},
+    {XK_F1, kF1ScanCode}, {XK_F2, 60},         {XK_F3, 61},        {XK_F4, 62},
     {XK_F5, 63},        {XK_F6, 64},         {XK_F7, 65},        {XK_F8, 66},
     {XK_F9, 67},        {XK_F10, 68},        {XK_F11, 133},      {XK_F12, 134},
     {XK_Home, 71},      {XK_Up, 72},         {XK_Prior, 73},     {XK_Left, 75},

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "screen/x11/window_picture.h"
-#include "screen/x11/program_icon.h"
-#include "screen/x11/window_properties.h"
 #include "screen/x11/keys.h"
+#include "screen/x11/program_icon.h"
+#include "screen/x11/window_picture.h"
+#include "screen/x11/window_properties.h"
 
 namespace dialwise {
 namespace {

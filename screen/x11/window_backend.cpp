@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "screen/x11/window_picture.h"
+#include "screen/x11/keys.h"
 #include "screen/x11/message_box_window.h"
 #include "screen/x11/program_icon.h"
 #include "screen/x11/system_fonts.h"
 #include "screen/x11/window_painter.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/window_properties.h"
 #include "screen/x11/x_connection.h"
-#include "screen/x11/keys.h"
 
 namespace dialwise {
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "screen/toolkit/picture_changes.h"
-#include "screen/x11/window_picture.h"
 #include "screen/x11/smooth_scaling.h"
+#include "screen/x11/window_picture.h"
 #include "screen/x11/x_connection.h"
 
 namespace dialwise {

@@ -203,8 +203,8 @@ TEST_F(CommandLine, GetParamsReadsPortAndOptions) {
   EXPECT_EQ(display.screen.key_waits, 0) << "a port was named every time: no usage text";
 }
 
-// S and T are option letters now: they show the statistics line or the trend band
-// from the start, and no longer end the walk (-stats -nolog switches logging off).
+// S and T are option letters: they show the statistics line or the trend band from
+// the start, and the walk goes on after them (-stats -nolog switches logging off).
 TEST_F(CommandLine, StatisticsAndTrendOptions) {
   struct Case {
     const char* arguments;

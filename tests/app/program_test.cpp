@@ -6,12 +6,12 @@
 
 #include <algorithm>
 
-#include "base/app_state.h"
 #include "app/command_line.h"
+#include "base/app_state.h"
 #include "identity/identity.h"
+#include "logs/reading_logs.h"
 #include "meter/serial_line.h"
 #include "readings/reading_run.h"
-#include "logs/reading_logs.h"
 #include "screen/presentation/table_mode.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"

@@ -14,8 +14,8 @@
 
 #include "identity/identity.h"
 
-#include "tests/support/test_files.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/test_files.h"
 
 namespace dialwise {
 namespace {

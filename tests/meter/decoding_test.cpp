@@ -90,7 +90,7 @@ TEST(DecodeField, OverloadShowsOLWithTheBareUnit) {
       {"+1E+9 FREQ", "+OL", "Hz", ""},
       {"+1E+9", "+OL", "", ""},
       {"+1E+9 dB", "+OL", "dB", ""},
-      // not the overload mark: decoded exactly as before
+      // not the overload mark: decoded as any other number
       {"+1.0000E+9 OHMS", "+1.0000", "G" + kOhm, ""},
       {"+1E+6 OHMS", "+1", "M" + kOhm, ""},
       {"+1E-9 VDC", "+1", "nV", "DC"},

@@ -1,4 +1,4 @@
-// Port names: devices as today, socket://, rfc2217://, scpi:// and replay: with their
+// Port names: devices, socket://, rfc2217://, scpi:// and replay: with their
 // hosts, ports and options, and a clear error for each wrong name.
 #include "meter/port_address.h"
 
@@ -17,7 +17,7 @@ struct AddressCase {
 
 TEST(PortAddress, KindsHostsAndPorts) {
   const AddressCase cases[] = {
-      // names without "://" mean what they always meant, unchanged
+      // names without "://" are the device name, as typed
       {"COM3", PortKind::kDevice, "COM3", "", 0},
       {"com12", PortKind::kDevice, "com12", "", 0},
       {"/dev/ttyUSB0", PortKind::kDevice, "/dev/ttyUSB0", "", 0},

@@ -23,9 +23,9 @@
 #include "meter/decoding.h"
 #include "meter/meter_kind.h"
 #include "meter/serial_line.h"
+#include "platform/posix/platform_services.h"
 #include "platform/serial_port.h"
 #include "tests/support/fake_error_box.h"
-#include "platform/posix/platform_services.h"
 #include "tests/support/fake_progress.h"
 #include "tests/support/meter_sim.h"
 

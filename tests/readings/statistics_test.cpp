@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "readings/reading_run.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {

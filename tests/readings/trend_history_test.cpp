@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "readings/reading_run.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {

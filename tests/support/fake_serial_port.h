@@ -19,7 +19,8 @@ namespace dialwise::testing {
 class FakeSerialPort final : public platform::SerialPort {
  public:
   int open(const std::string& name, const platform::LineSettings& line) override;
-  // With the kind's settings of today's meter, for tests that open the port themselves.
+  // With the default line settings (the Fluke 45's), for tests that open the port
+  // themselves.
   int open(const std::string& name) { return open(name, platform::LineSettings{}); }
   int read_available(std::string& into) override;
   int write_byte(unsigned char byte) override;

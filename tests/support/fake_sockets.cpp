@@ -34,21 +34,6 @@ int FakeSockets::accept(int listener) {
   return handle;
 }
 
-std::string FakeSockets::read_available(int connection) {
-  calls.push_back("read " + std::to_string(connection));
-  Connection& c = connections[connection];
-  if (c.reads++ == 0) {
-    c.read_at_ms = platform::clock().monotonic_ms();
-    return c.request;
-  }
-  return {};
-}
-
-void FakeSockets::write_all(int connection, const std::string& bytes) {
-  calls.push_back("write " + std::to_string(connection));
-  connections[connection].written += bytes;
-}
-
 platform::Sockets::Received FakeSockets::receive(int connection, size_t max_bytes) {
   calls.push_back("receive " + std::to_string(connection));
   Connection& c = connections[connection];

@@ -15,11 +15,11 @@ namespace dialwise::testing {
 class FakeSockets final : public platform::Sockets {
  public:
   struct Connection {
-    std::string request;         // handed out by the first read
+    std::string request;         // what the client sent, handed out by receive
     bool client_closed = false;  // receive reports the end once the request is taken
     long send_room = -1;  // bytes send_some takes in all before it reports a full buffer; -1: any
     bool failed = false;  // send_some reports a failed connection
-    std::string written;  // everything write_all was given
+    std::string written;  // everything send_some took
     int reads = 0;
     int64_t read_at_ms = -1;  // the clock's monotonic time at the first read
     bool closed = false;
@@ -27,8 +27,6 @@ class FakeSockets final : public platform::Sockets {
 
   int open_listener(int port) override;
   int accept(int listener) override;
-  std::string read_available(int connection) override;
-  void write_all(int connection, const std::string& bytes) override;
   Received receive(int connection, size_t max_bytes) override;
   long send_some(int connection, std::string_view bytes) override;
   void close(int handle) override;
@@ -47,7 +45,7 @@ class FakeSockets final : public platform::Sockets {
   std::vector<int> opened_ports;          // every open attempt, in order
   std::map<int, Connection> connections;  // by handle
   std::vector<int> closed;                // handles in the order they were closed
-  std::vector<std::string> calls;         // "open 8080", "accept 1", "read 2", ...
+  std::vector<std::string> calls;         // "open 8080", "accept 1", "receive 2", ...
   std::vector<std::string> waits;         // what the last add_waits calls asked for
 
  private:

@@ -57,6 +57,15 @@ TEST_F(HttpResponseTest, KindIsCopiedOrDefaultsToPlainText) {
             std::string::npos);
 }
 
+TEST_F(HttpResponseTest, NoStoreAddsItsHeaderBeforeConnectionClose) {
+  EXPECT_EQ(HTTPRESPONSE("{}", "application/json", Caching::kNoStore),
+            "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: application/json\r\n"
+            "Content-Length: 2\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n{}");
+  EXPECT_EQ(HTTPRESPONSE("", "font/ttf", Caching::kNoStore),
+            "HTTP/1.1 404 Not Found\r\nServer: zq\r\nContent-Type: font/ttf\r\n"
+            "Content-Length: 0\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+}
+
 TEST_F(HttpResponseTest, CallersStringsAreUntouched) {
   std::string body = "/";
   std::string kind = "redirect";

@@ -9,8 +9,8 @@
 
 #include "base/app_state.h"
 #include "identity/identity.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 

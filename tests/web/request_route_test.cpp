@@ -28,7 +28,7 @@ TEST(RequestRoute, ATableOfRequestLines) {
       {"GET /live?bg=transparentish HTTP/1.1\r\n\r\n", {Route::live, false}},
       {"GET /live?bg=black HTTP/1.1\r\n\r\n", {Route::live, false}},
       {"GET /unit.ttf HTTP/1.1\r\n\r\n", {Route::digit_font, false}},
-      // everything else: the page, as ever
+      // everything else: the reading page
       {"GET / HTTP/1.1\r\n\r\n", {}},
       {"GET /metrics/ HTTP/1.1\r\n\r\n", {}},
       {"GET /METRICS HTTP/1.1\r\n\r\n", {}},

@@ -6,9 +6,9 @@
 #include "base/app_state.h"
 #include "identity/identity.h"
 #include "platform/posix/platform_services.h"
-#include "tests/support/reading.h"
-#include "tests/support/loopback_client.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/loopback_client.h"
+#include "tests/support/reading.h"
 #include "web/reading_page.h"
 #include "web/web_server.h"
 

@@ -1,7 +1,7 @@
 // The web server's states against fake sockets: disabled, opening (and retrying),
-// and serving from its table of connections: the page or the 404 answer as ever, at
-// once when the request is there, after 100 ms of the clock when it is not, and
-// never by waiting.
+// and serving from its table of connections: the page or the 404 answer, at once
+// when the request is there, after 100 ms of the clock when it is not, and never by
+// waiting.
 #include "web/web_server.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include "base/app_state.h"
 #include "base/program_state.h"
 #include "identity/identity.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 #include "web/reading_page.h"
 
 namespace dialwise {
@@ -134,8 +134,8 @@ TEST_F(WebServerTest, WholeRequestsAreAnsweredInThePassThatAcceptsThem) {
   EXPECT_EQ(net().calls, (Calls{"accept " + l}));
 }
 
-// Changed with the connection table: the loop no longer waits 100 ms for a request;
-// an unfinished one waits in the table, and after its 100 ms what came is the request.
+// The loop never waits for a request: an unfinished one waits in the table, and after
+// its 100 ms what came is the request.
 TEST_F(WebServerTest, AnUnfinishedRequestWaitsItsHundredMillisecondsInTheTable) {
   start_listening();
   const int client = net().connect("GET / HTTP/1.1\r\nHost: be");

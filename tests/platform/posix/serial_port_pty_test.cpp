@@ -1,5 +1,5 @@
 // The real serial port on a pseudo-terminal that the test holds itself: port
-// names, the line settings it is given (today's meter's: no flow control), transparent
+// names, the line settings it is given (the Fluke 45's: no flow control), transparent
 // bytes (XON and XOFF too), reads of whatever waits, exclusivity, the bounded write, a
 // hung-up line and the descriptor the main loop waits on.
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-// The real sockets on the loopback interface: listening, accepting, reading what has
-// arrived, writing, a peer that has gone, a port that another socket holds.
+// The real sockets on the loopback interface: listening, accepting, receiving what has
+// arrived, sending what fits, a peer that has gone, a port that another socket holds.
 #include "platform/posix/platform_services.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <iostream>
-#include <thread>
+#include <string_view>
 
 #include "tests/support/loopback_client.h"
 
@@ -25,6 +25,20 @@ int accept_soon(Sockets& net, int listener) {
     usleep(5000);
   }
   return 0;
+}
+
+// As much of one request as a receive takes at most.
+constexpr size_t kMaxBytes = 1 << 20;
+
+// Sends with send_some until all is taken or it takes no more; the bytes taken.
+size_t send_while_taken(Sockets& net, int connection, std::string_view bytes) {
+  size_t taken = 0;
+  while (taken < bytes.size()) {
+    const long put = net.send_some(connection, bytes.substr(taken));
+    if (put <= 0) break;
+    taken += static_cast<size_t>(put);
+  }
+  return taken;
 }
 
 class SocketsTest : public ::testing::Test {
@@ -53,10 +67,12 @@ TEST_F(SocketsTest, ServesAClientFromAcceptToClose) {
   EXPECT_NE(connection, listener_);
 
   usleep(50000);
-  EXPECT_EQ(net_.read_available(connection), "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(net_.read_available(connection), "");  // nothing left, and no waiting
+  EXPECT_EQ(net_.receive(connection, kMaxBytes).bytes, "GET / HTTP/1.1\r\n\r\n");
+  const Sockets::Received nothing = net_.receive(connection, kMaxBytes);
+  EXPECT_EQ(nothing.bytes, "");  // nothing left, and no waiting
+  EXPECT_FALSE(nothing.ended);   // the client is still there
 
-  net_.write_all(connection, "answer");
+  EXPECT_EQ(net_.send_some(connection, "answer"), 6);
   net_.close(connection);
   EXPECT_EQ(client.read_until_closed(), "answer");
 }
@@ -70,7 +86,9 @@ TEST_F(SocketsTest, OneReadTakesEverythingThatHasArrived) {
   const int connection = accept_soon(net_, listener_);
   ASSERT_NE(connection, 0);
   usleep(100000);
-  EXPECT_EQ(net_.read_available(connection), request);
+  const Sockets::Received received = net_.receive(connection, kMaxBytes);
+  EXPECT_EQ(received.bytes, request);
+  EXPECT_TRUE(received.ended);
   net_.close(connection);
 }
 
@@ -82,44 +100,26 @@ TEST_F(SocketsTest, AClientThatKeepsSendingGivesOneBoundedRead) {
   const std::string chunk(256 * 1024, 'x');
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(client.send_text(chunk));
   usleep(100000);
-  EXPECT_EQ(net_.read_available(connection).size(), kMaxRequestBytes);
+  EXPECT_EQ(net_.receive(connection, kMaxBytes).bytes.size(), kMaxBytes);
   net_.close(connection);
 }
 
-TEST_F(SocketsTest, LargeWriteDeliversWhatTheKernelTakesWithoutWaiting) {
+TEST_F(SocketsTest, SendingToAClientThatDoesNotReadNeverWaits) {
   LoopbackClient client(port_);
   const int connection = accept_soon(net_, listener_);
   ASSERT_NE(connection, 0);
 
-  std::string body(1024 * 1024, '\0');
-  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
-  std::string received;
-  std::thread reader([&] { received = client.read_until_closed(); });
-  net_.write_all(connection, body);
-  net_.close(connection);
-  reader.join();
-
-  // A full send buffer ends the write; what arrived is the start of the body, intact.
-  ASSERT_FALSE(received.empty());
-  EXPECT_LE(received.size(), body.size());
-  EXPECT_EQ(received, body.substr(0, received.size()));
-  std::cout << "[ figures  ] " << received.size() << " of " << body.size() << " bytes delivered\n";
-}
-
-TEST_F(SocketsTest, WriteToAClientThatDoesNotReadNeverWaits) {
-  LoopbackClient client(port_);
-  const int connection = accept_soon(net_, listener_);
-  ASSERT_NE(connection, 0);
-
-  // Far more than the two socket buffers hold: a waiting write would never return.
+  // Far more than the two socket buffers hold: a waiting send would never return.
   std::string body(64 * 1024 * 1024, '\0');
   for (size_t i = 0; i < body.size(); i += 4096) body[i] = static_cast<char>(i / 4096);
-  net_.write_all(connection, body);
+  const size_t taken = send_while_taken(net_, connection, body);
+  EXPECT_GT(taken, 0u);
+  EXPECT_LT(taken, body.size());
+  EXPECT_EQ(net_.send_some(connection, body), 0);  // the buffers are full
   net_.close(connection);
 
   const std::string received = client.read_until_closed();
-  ASSERT_FALSE(received.empty());
-  EXPECT_LT(received.size(), body.size());
+  EXPECT_EQ(received.size(), taken);
   EXPECT_EQ(received, body.substr(0, received.size()));
   std::cout << "[ figures  ] " << received.size() << " of " << body.size()
             << " bytes taken by the kernel for a client that was not reading\n";
@@ -135,10 +135,12 @@ TEST_F(SocketsTest, PeerThatHasGoneRaisesNoSigpipe) {
   usleep(20000);
 
   const std::string body(256 * 1024, 'x');
+  long last = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    net_.write_all(connection, body);
+    last = net_.send_some(connection, body);
     usleep(10000);
   }
+  EXPECT_EQ(last, -1);  // the peer's reset fails the connection
   net_.close(connection);
   std::signal(SIGPIPE, previous);
   SUCCEED() << "still running after writing to a closed peer";
@@ -187,7 +189,7 @@ TEST(SocketsHandles, NeverZeroEvenOnDescriptorZero) {
     const int connection = accept_soon(net, listener);
     EXPECT_GT(connection, 0);
     EXPECT_LE(connection, INT16_MAX);
-    net.write_all(connection, "ok");
+    EXPECT_EQ(net.send_some(connection, "ok"), 2);
     net.close(connection);
     EXPECT_EQ(client.read_until_closed(), "ok");
   }
@@ -200,8 +202,10 @@ TEST(SocketsHandles, NeverZeroEvenOnDescriptorZero) {
 TEST(SocketsHandles, NoHandleIsHarmless) {
   Sockets& net = posix_sockets();
   EXPECT_EQ(net.accept(0), 0);
-  EXPECT_EQ(net.read_available(0), "");
-  net.write_all(0, "nothing");
+  const Sockets::Received received = net.receive(0, kMaxBytes);
+  EXPECT_EQ(received.bytes, "");
+  EXPECT_TRUE(received.ended);
+  EXPECT_EQ(net.send_some(0, "nothing"), -1);
   net.close(0);
 }
 

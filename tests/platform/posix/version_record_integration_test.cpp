@@ -10,8 +10,8 @@
 #include "base/product.h"
 #include "base/version_record.h"
 #include "identity/identity.h"
-#include "platform/posix/version_reader.h"
 #include "platform/posix/platform_services.h"
+#include "platform/posix/version_reader.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/test_files.h"
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "base/version_record.h"
-#include "platform/win32/version_reader.h"
 #include "platform/win32/platform_services.h"
+#include "platform/win32/version_reader.h"
 #include "tests/support/test_files.h"
 
 namespace dialwise::platform::win32 {

@@ -68,7 +68,7 @@ int accept_soon(Sockets& net, int listener) {
 std::string read_everything(Sockets& net, int connection, size_t expected) {
   std::string bytes;
   for (int attempt = 0; attempt < 500 && bytes.size() < expected; ++attempt) {
-    bytes += net.read_available(connection);
+    bytes += net.receive(connection, 1 << 20).bytes;
     if (bytes.size() < expected) Sleep(5);
   }
   return bytes;
@@ -112,13 +112,13 @@ TEST_F(Win32SocketsTest, ServesAClientFromAcceptToClose) {
   EXPECT_GT(connection, 0);
   EXPECT_LE(connection, INT16_MAX);
   EXPECT_EQ(read_everything(net_, connection, 18), "GET / HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(net_.read_available(connection), "");  // nothing left, and no waiting
-  net_.write_all(connection, "answer");
+  EXPECT_EQ(net_.receive(connection, 1 << 20).bytes, "");  // nothing left, and no waiting
+  EXPECT_EQ(net_.send_some(connection, "answer"), 6);
   net_.close(connection);
   EXPECT_EQ(client.read_until_closed(), "answer");
 }
 
-TEST_F(Win32SocketsTest, OneReadTakesEveryByteAndAnswersGoOutWhole) {
+TEST_F(Win32SocketsTest, ReceivingTakesEveryByteAndAnAnswerThatFitsGoesOutWhole) {
   Client client(port_);
   std::string request(48 * 1024, '\0');
   for (size_t i = 0; i < request.size(); ++i) request[i] = static_cast<char>(i * 131 % 256);
@@ -128,7 +128,7 @@ TEST_F(Win32SocketsTest, OneReadTakesEveryByteAndAnswersGoOutWhole) {
   ASSERT_NE(connection, 0);
   EXPECT_EQ(read_everything(net_, connection, request.size()), request);
   const std::string page(32 * 1024, 'p');
-  net_.write_all(connection, page);
+  EXPECT_EQ(net_.send_some(connection, page), static_cast<long>(page.size()));
   net_.close(connection);
   EXPECT_EQ(client.read_until_closed(), page);
 }
@@ -142,8 +142,8 @@ TEST_F(Win32SocketsTest, APeerThatHasGoneCostsNothing) {
     ASSERT_NE(connection, 0);
   }  // the client closes before it is answered
   Sleep(50);
-  EXPECT_EQ(net_.read_available(connection), "");
-  net_.write_all(connection, std::string(256 * 1024, 'x'));  // dropped, no error
+  EXPECT_EQ(net_.receive(connection, 1 << 20).bytes, "");
+  net_.send_some(connection, std::string(256 * 1024, 'x'));  // taken or refused, no error
   net_.close(connection);
 }
 
@@ -218,8 +218,8 @@ TEST_F(Win32SocketsTest, APortThatAnotherSocketHoldsGivesNoListener) {
 TEST_F(Win32SocketsTest, UnknownHandlesAreIgnored) {
   for (int handle : {0, 12345, -4}) {
     EXPECT_EQ(net_.accept(handle), 0);
-    EXPECT_EQ(net_.read_available(handle), "");
-    net_.write_all(handle, "x");
+    EXPECT_EQ(net_.receive(handle, 16).bytes, "");
+    EXPECT_EQ(net_.send_some(handle, "x"), -1);
     net_.close(handle);
   }
 }

@@ -1,5 +1,5 @@
 // The graphic window's extras on a recording screen: with statistics and trend off
-// the calls are the ones the window has always had; S and T give the digits the
+// the calls are those of the reading alone; S and T give the digits the
 // height above the bands and draw them; H freezes the frame while the logs go on;
 // a stale reading dims the green once and a fresh one gives it back; the key help
 // goes after 5 seconds. And the pure parts: where the bands go, the trace's columns
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/app_state.h"
-#include "readings/reading_run.h"
 #include "logs/reading_logs.h"
+#include "readings/reading_run.h"
 #include "screen/presentation/extras_layout.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"

@@ -12,8 +12,8 @@
 #include "logs/reading_logs.h"
 #include "tests/support/fake_error_box.h"
 #include "tests/support/fake_screen.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {

@@ -11,8 +11,8 @@
 #include "readings/reading_run.h"
 #include "screen/presentation/reading_display.h"
 #include "tests/support/fake_screen.h"
-#include "tests/support/reading.h"
 #include "tests/support/fake_services.h"
+#include "tests/support/reading.h"
 
 namespace dialwise {
 namespace {

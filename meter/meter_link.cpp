@@ -59,7 +59,7 @@ void MeterLink::follow_opening(int64_t now_ms) {
       break;
   }
   {
-    CaughtErrors caught;
+    ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
     SER::discard_waiting_input();
     SER::discard_partial_line();
   }

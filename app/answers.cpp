@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kMoreHelp[] = {
     "    or: {} --find [-port##] [-nolog] [-rows#]",
     "         --find       = Use the first serial port where a {meter} answers",
+    "         --capture FILE = Write every byte to and from the meter to FILE",
     "    or: {} --list-ports | --help | --version",
     "         --list-ports = List the serial ports that could hold a meter",
     "         --help       = Show this help and exit",
@@ -41,13 +42,16 @@ const PortNotes kPortNotes[] = {
       " /dev/ttyS<n-1> unless the environment variable COMn names a device.",
       " --find and --list-ports take the ports in DIALWISE_PORTS (device paths",
       " separated by colons) first, then /dev/ttyS* with a UART, /dev/ttyUSB*",
-      " and /dev/ttyACM*. Esc or closing the window ends the program.",
-      " Full manual: man dialwise"}},
+      " and /dev/ttyACM*. A meter behind a network server is socket://HOST:PORT",
+      " or rfc2217://HOST:PORT; replay:FILE plays a capture back.",
+      " Esc or closing the window ends the program.", " Full manual: man dialwise"}},
     {platform::PortNaming::kComNames,
      {" com# is COM1 to COM255, the name Windows gives the port (Device Manager",
       " shows it under Ports). --find and --list-ports take the ports in",
       " DIALWISE_PORTS (names separated by colons) first, then the COM ports",
-      " Windows lists. Esc or closing the window ends the program."}},
+      " Windows lists. A meter behind a network server is socket://HOST:PORT",
+      " or rfc2217://HOST:PORT; replay:FILE plays a capture back.",
+      " Esc or closing the window ends the program."}},
 };
 
 // A help line with "{}" standing for the program's name and "{meter}" for the

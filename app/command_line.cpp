@@ -16,6 +16,7 @@
 #include "base/number_reader.h"
 #include "base/program_state.h"
 #include "identity/identity.h"
+#include "meter/link.h"
 #include "platform/services.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/toolkit/palette.h"
@@ -206,12 +207,19 @@ int16_t GETPARAMS() {
   std::vector<std::string> changed_ports;
   for (int i = 1; i <= count; ++i) {
     const std::string typed = GETCOMMAND(static_cast<int16_t>(i));
-    if (long_option(typed)) continue;  // --find and the like are not part of the walk
+    // --find and the like are not part of the walk, nor the file of --capture FILE.
+    if (const std::optional<LongOption> option = long_option(typed)) {
+      if (long_option_takes_value(*option)) ++i;
+      continue;
+    }
     const std::string word = capitalise(typed);
     // On Linux a device path names the port directly, exactly as typed; without this
     // rule "/dev/..." would read as the ignored option D.
     if (starts_with(typed, "/dev/")) {
       APP.PORT = typed;
+      result = kTrue;
+    } else if (is_port_url(typed)) {
+      APP.PORT = typed;  // a host name or a file name keeps its case
       result = kTrue;
     } else if (starts_with(word, "COM")) {
       APP.PORT = word;  // the last port word counts

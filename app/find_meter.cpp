@@ -9,6 +9,8 @@
 #include "base/app_state.h"
 #include "base/errors.h"
 #include "identity/identity.h"
+#include "meter/identification.h"
+#include "meter/link.h"
 #include "platform/services.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
@@ -23,6 +25,9 @@ constexpr size_t kTriedWidth = 53;
 constexpr size_t kTriedRows = 4;
 
 constexpr char kTriedLead[] = "Tried: ";
+
+// The start screen's width in columns.
+constexpr int kStartColumns = 57;
 
 void report(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), text.c_str());
@@ -95,7 +100,28 @@ std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried
   }
 }
 
+std::string network_failure(const std::string& port) {
+  if (!is_port_url(port_target(port))) return {};
+  const std::string failure = meter_wire().failure();
+  if (!failure.empty()) return failure;
+  return "connected, but no " + std::string(program_meter_kind().name) + " answered";
+}
+
+std::vector<std::string> reason_lines(const std::string& reason, size_t width, size_t rows) {
+  std::vector<std::string> words;
+  for (size_t start = 0; start < reason.size();) {
+    const size_t space = std::min(reason.find(' ', start), reason.size());
+    if (space > start) words.push_back(reason.substr(start, space - start));
+    start = space + 1;
+  }
+  std::vector<std::string> lines = pack(words, width, "");
+  lines.resize(std::min(lines.size(), rows));
+  return lines;
+}
+
 std::string skip_reason(int open_error, const std::string& port) {
+  const std::string network = network_failure(port);
+  if (!network.empty()) return network;
   // What the system says of the path comes first, in the words of --list-ports: a
   // file or a folder, a path that is not there, a device the user may not open. Both
   // a busy port and a forbidden one fail with "Permission denied"; the access check
@@ -115,6 +141,7 @@ namespace {
 
 std::string not_found_reason(const ConnectWatch& watch, const std::string& port) {
   if (watch.open_error != 0) return skip_reason(watch.open_error, port);
+  if (std::string network = network_failure(port); !network.empty()) return network;
   const std::string name(program_meter_kind().name);
   const platform::DeviceAccess access = platform::serial_devices().describe(port).access;
   if (access == platform::DeviceAccess::kNotADevice) return access_text(access);
@@ -125,7 +152,11 @@ std::string not_found_reason(const ConnectWatch& watch, const std::string& port)
 }  // namespace
 
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
-  screen().locate(5, 15, false);
+  // A long port name (a URL) starts further left, so that the progress and its ten
+  // dots stay on their row.
+  const int room = kStartColumns - static_cast<int>(("Connecting on port " + port + " ").size()) -
+                   kIdentifyAttempts + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
   return SER::CONNECT(port, progress, program_meter_kind());
@@ -151,6 +182,8 @@ int16_t find_meter(SER::ConnectProgress& progress) {
     if (connect_on(port, watch) != 0) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
+    } else if (const std::string network = network_failure(port); !network.empty()) {
+      report(port + ": " + network);
     } else {
       report(port + ": no " + meter_name + " answered");
     }
@@ -167,8 +200,12 @@ int16_t find_meter(SER::ConnectProgress& progress) {
 void show_meter_not_found(const std::string& where, const std::vector<std::string>& below) {
   screen().color(kYellow, kRed);
   screen().clear();
-  screen().locate(5, 15, false);
-  screen().print(std::string(program_meter_kind().name) + " Not Found on " + where + " !", true);
+  // A long port name (a URL) starts further left, so that the line stays on its row.
+  const std::string not_found =
+      std::string(program_meter_kind().name) + " Not Found on " + where + " !";
+  const int room = kStartColumns - static_cast<int>(not_found.size()) + 1;
+  screen().locate(5, std::max(1, std::min(15, room)), false);
+  screen().print(not_found, true);
   screen().locate(7, 12, false);
   screen().print("Please check port and try again", true);
   int row = kTriedRow;

@@ -35,6 +35,16 @@ void show_meter_not_found(const std::string& where, const std::vector<std::strin
 // system says of it ("busy: another program has it open").
 std::string skip_reason(int open_error, const std::string& port);
 
+// Why the meter was not reached on a port URL (a network server), for the failure
+// screen and standard error: the link's reason ("connection refused (127.0.0.1)"), or
+// that the server took the connection but no meter answered. Empty for a serial port,
+// whose failure screen says no more than that no meter answered.
+std::string network_failure(const std::string& port);
+
+// The reason's lines on the failure screen: words packed into at most `rows` lines of
+// at most `width` characters.
+std::vector<std::string> reason_lines(const std::string& reason, size_t width, size_t rows);
+
 // The lines of the failure screen that name the ports tried, at most `rows` lines of
 // at most `width` characters; ports that do not fit are counted ("and 3 more").
 std::vector<std::string> tried_ports_lines(const std::vector<std::string>& tried, size_t width,

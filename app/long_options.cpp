@@ -12,12 +12,14 @@ struct LongWord {
   std::string_view word;
   LongOption option;
   bool answers;  // answered on standard output, after which the program ends
+  bool takes_value = false;
 };
 constexpr LongWord kLongWords[] = {
     {"--help", LongOption::kHelp, true},
     {"--version", LongOption::kVersion, true},
     {"--list-ports", LongOption::kListPorts, true},
     {"--find", LongOption::kFind, false},
+    {"--capture", LongOption::kCapture, false, true},
 };
 
 const LongWord* find_long_word(std::string_view word) {
@@ -33,6 +35,22 @@ std::optional<LongOption> long_option(std::string_view word) {
   const LongWord* entry = find_long_word(word);
   if (entry == nullptr) return std::nullopt;
   return entry->option;
+}
+
+bool long_option_takes_value(LongOption option) {
+  for (const LongWord& entry : kLongWords) {
+    if (entry.option == option) return entry.takes_value;
+  }
+  return false;
+}
+
+std::optional<std::string> long_option_value(LongOption option) {
+  const int count = word_count();
+  for (int i = 1; i <= count; ++i) {
+    if (long_option(GETCOMMAND(static_cast<int16_t>(i))) != option) continue;
+    return i < count ? GETCOMMAND(static_cast<int16_t>(i + 1)) : std::string();
+  }
+  return std::nullopt;
 }
 
 bool long_option_given(LongOption option) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dialwise {
@@ -13,11 +14,20 @@ enum class LongOption {
   kVersion,    // "dialwise 25.10.22.5" on standard output
   kListPorts,  // the serial ports that could hold a meter, on standard output
   kFind,       // no port named: the first port where the meter answers
+  kCapture,    // --capture FILE: every byte on the meter's link written to FILE
 };
 
 // The long option a word is, spelled exactly ("--help"); nothing for any other word,
 // including an unknown "--word", which keeps its old meaning (it ends the walk).
 std::optional<LongOption> long_option(std::string_view word);
+
+// Whether the option takes the word after it as its value (--capture FILE): that word
+// is the option's, not a port or an option of its own.
+bool long_option_takes_value(LongOption option);
+
+// The value of the first such option on the command line: the word after it, or empty
+// text when it is the last word; nothing when the option is not given.
+std::optional<std::string> long_option_value(LongOption option);
 
 // Whether a word of the command line (after the program's name) is this option.
 bool long_option_given(LongOption option);

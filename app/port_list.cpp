@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
+#include "meter/link.h"
+#include "meter/port_address.h"
 #include "platform/services.h"
 
 namespace dialwise {
 namespace {
-
-constexpr char kSeparator = ':';
 
 // What the access check says, as the end of a listed line.
 struct AccessText {
@@ -51,6 +51,28 @@ std::string usb_text(const platform::SerialDevice& device) {
   return text;
 }
 
+// A listed device: its path, stable name, USB adapter and whether the user may open it.
+std::string device_line(const platform::SerialDevice& device) {
+  std::string line = device.path;
+  if (!device.stable_name.empty()) line += "  " + device.stable_name;
+  if (!device.usb_id.empty()) line += "  " + usb_text(device);
+  line += "  ";
+  line += access_text(device.access);
+  return line;
+}
+
+// What each kind of port URL is, as --list-ports says it.
+struct UrlNote {
+  PortKind kind;
+  const char* text;
+};
+constexpr UrlNote kUrlNotes[] = {
+    {PortKind::kSocket, "network port, raw TCP (not connected to list it)"},
+    {PortKind::kRfc2217, "network port, RFC 2217 (not connected to list it)"},
+    {PortKind::kScpi, "network meter, SCPI (not connected to list it)"},
+    {PortKind::kReplay, "a recorded run, played back"},
+};
+
 }  // namespace
 
 const char* access_text(platform::DeviceAccess access) {
@@ -60,14 +82,19 @@ const char* access_text(platform::DeviceAccess access) {
   return "";
 }
 
+std::string port_url_line(std::string_view url) {
+  const PortAddress address = parse_port_address(url);
+  std::string line(url);
+  if (!address.error.empty()) return line + "  not a usable port: " + address.error;
+  for (const UrlNote& note : kUrlNotes) {
+    if (note.kind == address.kind) return line + "  " + note.text;
+  }
+  return line;
+}
+
 std::vector<std::string> ports_from_list(std::string_view text) {
   std::vector<std::string> ports;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(kSeparator, start), text.size());
-    if (end > start) add_once(ports, std::string(text.substr(start, end - start)));
-    start = end + 1;
-  }
+  for (const std::string& port : split_port_list(text)) add_once(ports, port);
   return ports;
 }
 
@@ -85,23 +112,21 @@ std::string port_list_text(const std::vector<platform::SerialDevice>& devices,
            " and the ports in " + std::string(kPortsVariable) + ").\n";
   }
   std::string text;
-  for (const platform::SerialDevice& device : devices) {
-    std::string line = device.path;
-    if (!device.stable_name.empty()) line += "  " + device.stable_name;
-    if (!device.usb_id.empty()) line += "  " + usb_text(device);
-    line += "  ";
-    line += access_text(device.access);
-    text += line + "\n";
-  }
+  for (const platform::SerialDevice& device : devices) text += device_line(device) + "\n";
   return text;
 }
 
 std::string port_list_now() {
-  std::vector<platform::SerialDevice> devices;
-  for (const std::string& port : candidate_ports()) {
-    devices.push_back(platform::serial_devices().describe(port));
+  const std::vector<std::string> ports = candidate_ports();
+  if (ports.empty()) return port_list_text({}, platform::serial_devices().naming());
+  std::string text;
+  for (const std::string& port : ports) {
+    // A URL is shown as it is: listing never connects to a server.
+    text += (is_port_url(port) ? port_url_line(port)
+                               : device_line(platform::serial_devices().describe(port))) +
+            "\n";
   }
-  return port_list_text(devices, platform::serial_devices().naming());
+  return text;
 }
 
 }  // namespace dialwise

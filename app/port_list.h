@@ -11,11 +11,16 @@
 
 namespace dialwise {
 
-// The environment variable that puts ports first: device paths separated by colons.
+// The environment variable that puts ports first: device paths and port URLs separated
+// by colons (the colons inside a URL do not separate).
 inline constexpr char kPortsVariable[] = "DIALWISE_PORTS";
 
-// The paths in a DIALWISE_PORTS text, in order; empty pieces and repeats dropped.
+// The ports in a DIALWISE_PORTS text, in order; empty pieces and repeats dropped.
 std::vector<std::string> ports_from_list(std::string_view text);
+
+// A port URL's line in --list-ports: the URL as it is and what kind of port it is
+// (or what is wrong with it).
+std::string port_url_line(std::string_view url);
 
 // DIALWISE_PORTS first, then the system's candidates; each port once.
 std::vector<std::string> candidate_ports();

@@ -5,8 +5,10 @@
 // resizes.
 #include "app/program.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/extras_keys.h"
@@ -16,8 +18,10 @@
 #include "base/title_marks.h"
 #include "identity/error_report.h"
 #include "identity/identity.h"
+#include "app/long_options.h"
 #include "logs/reading_logs.h"
 #include "meter/link.h"
+#include "meter/link_capture.h"
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "platform/services.h"
@@ -34,9 +38,6 @@
 
 namespace dialwise {
 namespace {
-
-// The red screen's lines below its own are at most this long (columns 3 to 55).
-constexpr size_t kWhyWidth = 53;
 
 // A new screen is followed by a wait for the window, a pause and centring.
 void settle_new_screen() {
@@ -83,6 +84,27 @@ void start_table_screen() {
   screen().print(kTableHeader, false);
   screen().color(kLightGrey, kBlack);
   screen().sleep(0.1);
+}
+
+// How much of the failure screen the reason a network port failed may take.
+constexpr size_t kReasonWidth = 53;
+constexpr size_t kReasonRows = 4;
+
+// --capture FILE: the link's bytes from the first question to the meter on. A file
+// that cannot be made is reported; the program goes on without the capture.
+void start_capture() {
+  const std::optional<std::string> path = long_option_value(LongOption::kCapture);
+  if (!path) return;
+  if (path->empty()) {
+    raise_error(kBadFileNameOrNumber, "--capture needs the name of a new file");
+    return;
+  }
+  const int error = start_link_capture(*path);
+  if (error == kPathFileAccessError) {
+    raise_error(error, "Creating the capture file " + *path + " (it exists, and is never emptied)");
+  } else if (error != 0) {
+    raise_error(error, "Creating the capture file " + *path);
+  }
 }
 
 // CONNECT prints its progress at the cursor of the start screen.
@@ -166,14 +188,16 @@ int16_t INIT() {
   screen().title(APP.TITLE);
 
   if (GETPARAMS() == 0) return kFalse;
+  start_capture();
 
   ScreenProgress progress;
   if (APP.PORT.empty()) {
     // --find: the first candidate port where a Fluke answers becomes APP.PORT.
     if (find_meter(progress) == 0) return kFalse;
   } else if (std::string why; connect_on_named(APP.PORT, progress, why) == 0) {
-    // The reason below the screen's own lines, as --find would say it.
-    show_meter_not_found(APP.PORT, {("Why: " + why).substr(0, kWhyWidth)});
+    // The reason below the screen's own lines, as --find would say it: for a network
+    // port a refused connection, a silent host or refused line settings.
+    show_meter_not_found(APP.PORT, reason_lines("Why: " + why, kReasonWidth, kReasonRows));
     return kFalse;
   }
 
@@ -217,6 +241,7 @@ void MAIN() {
 void close_everything() {
   close_web_listener();
   meter_wire().close();
+  stop_link_capture();
   close_reading_logs();
 }
 

@@ -1,12 +1,12 @@
 // The wire to the meter, below the meter's kind: opened by the port's name with the
 // kind's line settings, read a block at a time, written to, watched for a hang-up and
-// waited on by the main loop. The serial port is the first link; another wire (a
-// network socket, a recorded run) is another Link, chosen by the port's name in
-// link_for, and nothing above this interface changes for it.
+// waited on by the main loop. The serial port is one link, a network server another
+// (a recorded run a third); link_for chooses by the port's name, and nothing above
+// this interface changes for it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,15 +30,35 @@ class Link {
   // The far end has gone (hung up, unplugged, closed).
   virtual bool hung_up() = 0;
   virtual void close() = 0;
-  // What wakes the main loop for this wire's bytes; nothing while closed, or when the
-  // wire must be looked at after a short time instead.
-  virtual std::optional<platform::Waitable> waitable() = 0;
+  // What wakes the main loop for this wire: its bytes, and the moment it must be
+  // looked at when the system cannot wake the loop for it.
+  virtual void add_waits(platform::WaitSet& set, int64_t now_ms) = 0;
+
+  // A wire that takes time to come up after a successful open (a connection to a
+  // network server) is opening until it can carry the meter's bytes, or fails with
+  // failure() saying why; advance() takes the step that is due and never waits. A
+  // serial port is ready as soon as it is open.
+  enum class Readiness : uint8_t { kOpening, kReady, kFailed };
+  virtual Readiness advance(int64_t /*now_ms*/) { return Readiness::kReady; }
+  // One line: why the last open or the coming up failed ("connection refused"); empty
+  // when the error number says it all.
+  virtual std::string failure() const { return {}; }
 };
 
 // The serial port of the installed services as a link.
 Link& serial_link();
 
-// The link that serves a port name: the serial port, for every name.
+// Whether the name is a port URL (socket://, rfc2217://, replay: and the like) rather
+// than a serial port's name: a URL is taken as typed, never capitalised.
+bool is_port_url(std::string_view name);
+
+// What a port name stands for: a COMn whose environment variable holds a port URL
+// (COM3=socket://bench-pi:3000) stands for that URL; any other name for itself.
+std::string port_target(const std::string& port_name);
+
+// The link that serves a port name: the replay for replay:, the network link for the
+// other URLs (socket://, rfc2217://; also through a COMn variable), the serial port
+// for everything else.
 Link& link_for(const std::string& port_name);
 
 // The link the meter is on: the one last chosen by open_meter_link (the serial link

@@ -1,8 +1,8 @@
 // Following the meter: readings while the port is up, and through a hang-up a new
-// opening every 2 seconds with the same identification dialogue as at the start
-// (ten questions, 100 ms apart, then the set-up commands), stepped as the main loop
-// wakes instead of waited for. Port errors meanwhile are caught like those of the
-// first connection: they only mean the meter is not back yet.
+// opening every 2 seconds (a network wire stepped until it is up or fails) with the
+// same identification dialogue as at the start (ten questions, 100 ms apart, then the
+// set-up commands), stepped as the main loop wakes instead of waited for. Port errors meanwhile are
+// caught like those of the first connection: they only mean the meter is not back yet.
 #include "meter/meter_link.h"
 
 #include <algorithm>
@@ -40,6 +40,27 @@ void MeterLink::try_open(int64_t now_ms) {
       next_try_ms_ = now_ms + kReconnectMs;  // not there yet
       return;
     }
+  }
+  state_ = State::opening;
+  follow_opening(now_ms);
+}
+
+// A wire that comes up in its own time (a network server) is stepped until it carries
+// the meter's bytes; a failure there is one more try that found no meter.
+void MeterLink::follow_opening(int64_t now_ms) {
+  switch (meter_wire().advance(now_ms)) {
+    case Link::Readiness::kOpening:
+      return;
+    case Link::Readiness::kFailed:
+      meter_wire().close();
+      state_ = State::waiting;
+      next_try_ms_ = now_ms + kReconnectMs;
+      return;
+    case Link::Readiness::kReady:
+      break;
+  }
+  {
+    ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
     SER::discard_waiting_input();
     SER::discard_partial_line();
   }
@@ -95,6 +116,9 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
     case State::waiting:
       try_open(now_ms);
       break;
+    case State::opening:
+      follow_opening(now_ms);
+      break;
     case State::asking:
       follow_dialogue(now_ms);
       break;
@@ -115,6 +139,8 @@ void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
     case State::waiting:
       set.due_at(next_try_ms_);
       return;
+    case State::opening:
+      break;
     case State::asking:
       set.due_at(dialogue_->next_due_ms());
       break;
@@ -124,11 +150,7 @@ void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
       if (SER::lines_waiting()) set.due_at(now_ms);
       break;
   }
-  if (std::optional<platform::Waitable> wire = meter_wire().waitable()) {
-    set.add(*wire);
-  } else {
-    set.due_at(now_ms + kWireLookMs);
-  }
+  meter_wire().add_waits(set, now_ms);
 }
 
 bool MeterLink::take_reconnected() {

@@ -47,9 +47,10 @@ class MeterLink {
   const MeterKind& kind() const { return *kind_; }
 
  private:
-  enum class State { up, waiting, asking };
+  enum class State { up, waiting, opening, asking };
   void lose(int64_t now_ms);
   void try_open(int64_t now_ms);
+  void follow_opening(int64_t now_ms);
   void follow_dialogue(int64_t now_ms);
   void poll_if_due(int64_t now_ms);
 

@@ -1,7 +1,8 @@
 // Lines to and from the meter: commands go out with CR LF; what comes back is read a
 // block at a time (one read of whatever waits), cut into lines at each CR and kept
 // with the moment of that read until taken; CONNECT opens the port with the meter
-// kind's settings and runs the identification dialogue, printing its progress.
+// kind's settings (waiting, with the window served, for a wire that comes up in its own
+// time) and runs the identification dialogue, printing its progress.
 #include "meter/serial_line.h"
 
 #include <deque>
@@ -12,6 +13,7 @@
 #include "identity/error_report.h"
 #include "meter/identification.h"
 #include "meter/link.h"
+#include "meter/link_capture.h"
 #include "platform/services.h"
 
 namespace dialwise::SER {
@@ -26,9 +28,14 @@ const StateReset g_reset([] {
   g_complete.clear();
 });
 
+// How often CONNECT looks at a wire that is coming up.
+constexpr double kOpeningLookS = 0.01;
+
 // One read of the wire into `block`; a refused read is reported (or trapped).
 bool read_block(std::string& block) {
+  const size_t before = block.size();
   const int error = meter_wire().read_available(block);
+  capture_link_bytes(CaptureDirection::kFromMeter, std::string_view(block).substr(before));
   if (error != 0) raise_error(error, "Reading from the meter port");
   return error == 0;
 }
@@ -50,6 +57,7 @@ void discard_waiting_input() {
 
 void SEND(const std::string& command) {
   // A byte the wire refused is reported (or trapped) and the next one still goes.
+  capture_link_bytes(CaptureDirection::kToMeter, command + CRLF);
   meter_wire().write(command + CRLF, [&](int error) {
     raise_error(error, "Sending " + command + " to the meter");
   });
@@ -98,9 +106,22 @@ int16_t CONNECT(const std::string& port_name, ConnectProgress& out, const MeterK
     out.open_failed(open_error);
   }
 
+  platform::Clock& clock = platform::clock();
+  // A wire that comes up in its own time (a network server) is waited for with the
+  // window served; its failure is the failed open, with the reason in failure().
+  for (Link::Readiness readiness = Link::Readiness::kOpening;
+       APP.ERRCODE == 0 && readiness != Link::Readiness::kReady;) {
+    readiness = meter_wire().advance(clock.monotonic_ms());
+    if (readiness == Link::Readiness::kFailed) {
+      raise_error(kDeviceUnavailable, "Opening port " + port_name);
+      out.open_failed(kDeviceUnavailable);
+    } else if (readiness == Link::Readiness::kOpening) {
+      out.pause(kOpeningLookS);
+    }
+  }
+
   if (APP.ERRCODE == 0) {
     discard_waiting_input();
-    platform::Clock& clock = platform::clock();
     Identification dialogue(kind, clock.monotonic_ms(), [&] { out.print(".", false); });
     for (;;) {
       const Identification::Outcome outcome = dialogue.step(clock.monotonic_ms());

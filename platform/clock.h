@@ -14,6 +14,9 @@ class Clock {
   virtual LocalTime local_time() = 0;
   virtual WallTime wall_time() = 0;
   virtual int64_t monotonic_ms() = 0;
+  // The same clock in microseconds, for a capture's time stamps (a clock that has no
+  // finer steps gives its milliseconds).
+  virtual int64_t monotonic_us() { return monotonic_ms() * 1000; }
   virtual void sleep_ms(int64_t ms) = 0;
 };
 

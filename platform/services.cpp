@@ -34,4 +34,6 @@ bool end_requested() {
   return g_services.process != nullptr && g_services.process->end_requested();
 }
 
+Network& network() { return installed(g_services.network, "network"); }
+
 }  // namespace dialwise::platform

@@ -1,11 +1,12 @@
 // The operating system as the program sees it: one set of services (serial port,
-// sockets, files, process, clock, serial devices), installed once before the program
-// runs. main() installs the real ones; tests install fakes. Every service is an
-// interface here, so nothing above this layer names an operating system.
+// sockets, the network client, files, process, clock, serial devices), installed once
+// before the program runs. main() installs the real ones; tests install fakes. Every
+// service is an interface here, so nothing above this layer names an operating system.
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/network.h"
 #include "platform/process.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
@@ -20,6 +21,7 @@ struct Services {
   Process* process = nullptr;
   Clock* clock = nullptr;
   SerialDevices* serial_devices = nullptr;
+  Network* network = nullptr;
 };
 
 // Makes these the program's services. Every member must be set.
@@ -35,6 +37,7 @@ Files& files();
 Process& process();
 Clock& clock();
 SerialDevices& serial_devices();
+Network& network();
 
 // Whether the program was asked from outside to end (Process::end_requested); false
 // while no process is installed. The one question every waiting loop asks, the

@@ -12,6 +12,7 @@ namespace dialwise::platform::posix {
 
 SerialPort& posix_serial_port();
 Sockets& posix_sockets();
+Network& posix_network();
 Files& posix_files();
 Process& posix_process();
 Clock& posix_clock();

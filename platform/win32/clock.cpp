@@ -48,6 +48,13 @@ class WindowsClock final : public Clock {
     return ticks / frequency_ * 1000 + ticks % frequency_ * 1000 / frequency_;
   }
 
+  int64_t monotonic_us() override {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const int64_t ticks = now.QuadPart;
+    return ticks / frequency_ * 1000000 + ticks % frequency_ * 1000000 / frequency_;
+  }
+
   void sleep_ms(int64_t ms) override {
     if (ms <= 0) return;
     Sleep(static_cast<DWORD>(ms));

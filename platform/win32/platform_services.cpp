@@ -9,8 +9,8 @@ Services platform_services(int argc, char** argv) {
   record_arguments(argc, argv);
   load_version_library("version.dll");
   start_winsock();
-  return {&win32_serial_port(), &win32_sockets(), &win32_files(),
-          &win32_process(),     &win32_clock(),   &win32_serial_devices()};
+  return {&win32_serial_port(), &win32_sockets(),        &win32_files(),  &win32_process(),
+          &win32_clock(),       &win32_serial_devices(), &win32_network()};
 }
 
 }  // namespace dialwise::platform::win32

@@ -10,6 +10,7 @@ namespace dialwise::platform::win32 {
 
 SerialPort& win32_serial_port();
 Sockets& win32_sockets();
+Network& win32_network();
 Files& win32_files();
 Process& win32_process();
 Clock& win32_clock();

@@ -181,6 +181,15 @@ TEST_F(CommandLine, GetParamsReadsPortAndOptions) {
        0, 0},
       {"/dev/ttyUSB0 com4", -1, "COM4", -1, 0, 0},
       {"COM4 /dev/pts/3 -r20", -1, "/dev/pts/3", -1, 21, 0},
+      // port URLs, as typed (a host name or a file name keeps its case)
+      {"rfc2217://Bench-Pi:3001 -nolog", -1, "rfc2217://Bench-Pi:3001", 0, 0, 0},
+      {"socket://[::1]:3000?x=1 -r20", -1, "socket://[::1]:3000?x=1", -1, 21, 0},
+      {"replay:Runs/A.cap?speed=0", -1, "replay:Runs/A.cap?speed=0", -1, 0, 0},
+      {"telnet://host:23", -1, "telnet://host:23", -1, 0, 0},  // fails to open, with the reason
+      {"COM3 socket://h:1 com4", -1, "COM4", -1, 0, 0},        // the last port word counts
+      // --capture FILE: the file is no port and no option
+      {"COM3 --capture /tmp/-nolog.cap -r20", -1, "COM3", -1, 21, 0},
+      {"--capture COM5 COM3", -1, "COM3", -1, 0, 0},
   };
   for (const ParamsCase& c : cases) {
     reset_program_state();

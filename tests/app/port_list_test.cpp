@@ -29,6 +29,10 @@ TEST(PortsFromList, ColonSeparatedPathsInOrderEachOnce) {
       {":/dev/pts/5::/dev/ttyUSB3:", {"/dev/pts/5", "/dev/ttyUSB3"}},
       {"/dev/pts/5:/dev/pts/5", {"/dev/pts/5"}},
       {":::", {}},
+      // the colons of a URL do not separate
+      {"rfc2217://bench-pi:3001:/dev/pts/5:socket://[::1]:3000",
+       {"rfc2217://bench-pi:3001", "/dev/pts/5", "socket://[::1]:3000"}},
+      {"replay:C:\\runs\\a.cap:/dev/pts/5", {"replay:C:\\runs\\a.cap", "/dev/pts/5"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ports_from_list(c.text), c.ports) << c.text;
 }
@@ -89,6 +93,22 @@ TEST(PortListNow, DescribesEveryCandidateAndOpensNothing) {
   EXPECT_EQ(port_list_now(), "/dev/pts/4  no such device\n/dev/ttyS0  can be opened\n");
   EXPECT_EQ(fake.devices.described, (Ports{"/dev/pts/4", "/dev/ttyS0"}));
   EXPECT_TRUE(fake.port.opened.empty());
+}
+
+TEST(PortListNow, ShowsUrlsAsTheyAreWithoutConnecting) {
+  testing::FakeServices fake;
+  fake.process.env["DIALWISE_PORTS"] =
+      "socket://10.0.0.5:3000:/dev/pts/4:rfc2217://Bench-Pi:3001?timeout=1:replay:run.cap:"
+      "socket://nowhere";
+  EXPECT_EQ(port_list_now(),
+            "socket://10.0.0.5:3000  network port, raw TCP (not connected to list it)\n"
+            "/dev/pts/4  no such device\n"
+            "rfc2217://Bench-Pi:3001?timeout=1  network port, RFC 2217 (not connected to list it)\n"
+            "replay:run.cap  a recorded run, played back\n"
+            "socket://nowhere  not a usable port: no port: the form is socket://HOST:PORT\n");
+  EXPECT_EQ(fake.devices.described, Ports{"/dev/pts/4"});
+  EXPECT_TRUE(fake.network.looked_up.empty());
+  EXPECT_TRUE(fake.network.connections.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_files.h"
+#include "tests/support/fake_network.h"
 #include "tests/support/fake_process.h"
 #include "tests/support/fake_serial_devices.h"
 #include "tests/support/fake_serial_port.h"
@@ -18,7 +19,7 @@ class FakeServices {
  public:
   FakeServices() {
     reset_program_state();
-    platform::install_services({&port, &sockets, &files, &process, &clock, &devices});
+    platform::install_services({&port, &sockets, &files, &process, &clock, &devices, &network});
   }
   ~FakeServices() {
     reset_program_state();
@@ -38,6 +39,9 @@ class FakeServices {
   void use_sockets(platform::Sockets* other) {
     replace<platform::Sockets>(&platform::Services::sockets, other, &sockets);
   }
+  void use_network(platform::Network* other) {
+    replace<platform::Network>(&platform::Services::network, other, &network);
+  }
   void use_process(platform::Process* other) {
     replace<platform::Process>(&platform::Services::process, other, &process);
   }
@@ -48,6 +52,7 @@ class FakeServices {
   FakeProcess process;
   FakeClock clock;
   FakeSerialDevices devices;
+  FakeNetwork network;
 
  private:
   template <typename Service>

@@ -34,7 +34,7 @@ std::string CaptureWriter::open(const std::string& path, int64_t start_us) {
   path_ = path;
   start_us_ = start_us;
   if (!write_all(fd_, capture_header_line())) {
-    const std::string error = "cannot write " + path + ": " + std::strerror(errno);
+    std::string error = "cannot write " + path + ": " + std::strerror(errno);
     close(fd_);
     fd_ = -1;
     return error;

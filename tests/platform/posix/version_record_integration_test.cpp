@@ -47,7 +47,7 @@ class VersionRecord : public ::testing::Test {
     EXPECT_NE(record_at, std::string::npos);
     exe.at(record_at + 48) = static_cast<char>(300 & 0xFF);
     exe.at(record_at + 49) = static_cast<char>(300 >> 8);
-    const fs::path path = dir_ / "meter45";
+    fs::path path = dir_ / "meter45";
     write_file(path, exe);
     return path;
   }

@@ -133,7 +133,7 @@ std::optional<std::string> run_step(Line& line, const ScpiModel& model, const St
   // A loaded machine gets a second beyond the model's own time-out.
   const int64_t deadline = now_ms() + step.timeout_ms + 1000;
   while (now_ms() < deadline) {
-    const std::optional<std::string> got = line.line(static_cast<int>(deadline - now_ms()));
+    std::optional<std::string> got = line.line(static_cast<int>(deadline - now_ms()));
     if (!got) return std::nullopt;
     if (line_role(model, *got, command) == LineRole::kReply) return got;
   }

@@ -172,7 +172,7 @@ TEST(SocketsPort, APortThatServedARequestOpensAgainAtOnce) {
   const int connection = accept_soon(net, listener);
   ASSERT_NE(connection, 0);
   ASSERT_TRUE(client.send_text("GET / HTTP/1.0\r\n\r\n"));
-  net.write_all(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+  EXPECT_GT(net.send_some(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"), 0);
   net.close(connection);  // the server closes first: its end waits in TIME_WAIT
   EXPECT_NE(client.read_until_closed(2000), "");
   client.disconnect();

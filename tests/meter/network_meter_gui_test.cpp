@@ -108,7 +108,7 @@ std::string expected_pattern(int column, const std::string& text) {
   return cells;
 }
 
-// The red screen naming the port, with the reason from row 9, column 3.
+// The red screen naming the port, with "Why:" and the reason from row 9, column 3.
 void expect_red_screen_with_reason(ProgramRun& run, const std::string& port,
                                    const std::string& reason, const std::string& shot,
                                    milliseconds limit = seconds(20)) {
@@ -118,7 +118,7 @@ void expect_red_screen_with_reason(ProgramRun& run, const std::string& port,
   expected[5] =
       expected_pattern(std::min(15, kColumns + 1 - static_cast<int>(not_found.size())), not_found);
   expected[7] = expected_pattern(12, "Please check port and try again");
-  expected[9] = expected_pattern(3, reason);
+  expected[9] = expected_pattern(3, "Why: " + reason);
   Capture picture;
   auto shows_it = [&] {
     picture = run.x().capture_on_top(run.wait_for_window(milliseconds(0)));

@@ -54,7 +54,8 @@ TEST_F(WineNetwork, ARefusedConnectionGivesTheRedScreenWithTheReason) {
         return whole_screen_in(shot, kRed) &&
                cell_pattern(shot, 5, kYellow) ==
                    text_pattern(std::min(15, 58 - static_cast<int>(not_found.size())), not_found) &&
-               cell_pattern(shot, 9, kYellow) == text_pattern(3, "connection refused (127.0.0.1)");
+               cell_pattern(shot, 9, kYellow) ==
+                   text_pattern(3, "Why: connection refused (127.0.0.1)");
       },
       nullptr, seconds(30));
   shot.write_png(screenshot_path("wine_network_refused"));

@@ -146,7 +146,8 @@ std::string reading_json(const ReadingSnapshot& s) {
   add_display(out, "primary", s.primary);
   out += ",";
   add_display(out, "secondary", s.secondary);
-  out += std::string(",\"stale\":") + (s.stale ? "true" : "false") + ",";
+  out += std::string(",\"stale\":") + (s.stale ? "true" : "false");
+  out += std::string(",\"state\":\"") + quality_name(s.state) + "\",";
   add_statistics(out, s.statistics);
   return out + "}\n";
 }
@@ -205,6 +206,7 @@ ReadingSnapshot current_snapshot(int64_t now_ms) {
   s.primary = display(last.primary);
   s.secondary = display(last.secondary);
   s.stale = run.stale(now_ms);
+  s.state = current_quality(now_ms);
   const RunStatistics& st = run.statistics();
   s.statistics = {run.unit(),   run.mode(),   st.count(), st.overloads(),
                   st.minimum(), st.maximum(), st.mean(),  st.standard_deviation()};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/local_time.h"
+#include "readings/reading_quality.h"
 
 namespace dialwise {
 
@@ -37,6 +38,7 @@ struct ReadingSnapshot {
   std::optional<DisplaySnapshot> primary;
   std::optional<DisplaySnapshot> secondary;
   bool stale = false;
+  ReadingQuality state = ReadingQuality::fresh;  // "state" in the JSON
   StatisticsSnapshot statistics;
 };
 

@@ -7,6 +7,7 @@
 #include "base/app_state.h"
 #include "base/program_state.h"
 #include "platform/waiting.h"
+#include "readings/reading_quality.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
@@ -46,6 +47,7 @@ void reset_statistics() {
 void toggle_hold() {
   if (!graphic_mode()) return;
   g_view.held = !g_view.held;
+  set_display_held(g_view.held);  // every output tells the hold as a state
   if (g_view.held) {
     g_view.held_reading = reading_run().last();
     // The line goes with the digits it describes: frozen with them, and marked.

@@ -65,17 +65,20 @@ TEST(ReadingJson, ATableOfReadings) {
               R"({"sequence":42,"time":"2025-12-13T15:45:02.123+01:00","ident":"45, 0, 1.6 D1.6",)"
               R"("port":"COM3",)" +
                   c.displays +
-                  R"(,"stale":false,"statistics":{"unit":"","mode":"","count":0,"minimum":null,)"
+                  R"(,"stale":false,"state":"fresh","statistics":{"unit":"","mode":"","count":0,)"
+                  R"("minimum":null,)"
                   R"("maximum":null,"mean":null,"standard_deviation":null,"overloads":0}})"
                   "\n");
   }
   // Before the first reading.
   ReadingSnapshot none;
   none.stale = true;
+  none.state = ReadingQuality::stale;
   EXPECT_EQ(
       reading_json(none),
       R"({"sequence":0,"time":null,"ident":"","port":"","primary":null,"secondary":null,)"
-      R"("stale":true,"statistics":{"unit":"","mode":"","count":0,"minimum":null,"maximum":null,)"
+      R"("stale":true,"state":"stale","statistics":{"unit":"","mode":"","count":0,"minimum":null,)"
+      R"("maximum":null,)"
       R"("mean":null,"standard_deviation":null,"overloads":0}})"
       "\n");
 }
@@ -171,6 +174,9 @@ TEST(CurrentSnapshot, FromTheRunningProgram) {
   EXPECT_FALSE(s.secondary.has_value());
   EXPECT_EQ(s.statistics.count, 1);
   EXPECT_EQ(s.time, kTime);
+  EXPECT_EQ(s.state, ReadingQuality::fresh);
+  reading_run().start(0);
+  EXPECT_EQ(current_snapshot(1000 + kStaleAfterMs).state, ReadingQuality::stale);
 }
 
 }  // namespace

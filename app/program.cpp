@@ -25,6 +25,8 @@
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "platform/services.h"
+#include "readings/reading_history.h"
+#include "readings/reading_quality.h"
 #include "readings/reading_run.h"
 #include "readings/waiting_readings.h"
 #include "screen/presentation/extras_view.h"
@@ -132,6 +134,11 @@ void follow_link() {
 void take_reading(const Reading& reading, bool newer_waiting) {
   store_reading(reading);
   reading_run().take(reading);
+  if (APP.WEBPORT > 0) {
+    // The history that /events and /readings.* serve, with the state it came with.
+    const ReadingRun& run = reading_run();
+    reading_history().add(reading, current_quality(reading.arrived_ms), run);
+  }
   if (newer_waiting && APP.ROWS == 0) {
     if (APP.LOGGING != 0) write_log_records(reading);
     return;

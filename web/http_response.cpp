@@ -43,6 +43,19 @@ std::string http_method_not_allowed() {
   return response;
 }
 
+std::string http_error(const std::string& status, const std::string& reason) {
+  const std::string body = reason + "\n";
+  std::string response;
+  response += "HTTP/1.1 " + status + CRLF;
+  response += "Server: zq" + CRLF;
+  response += "Content-Type: text/plain; charset=utf-8" + CRLF;
+  response += "Content-Length: " + std::to_string(body.size()) + CRLF;
+  response += "Cache-Control: no-store" + CRLF;
+  response += "Connection: close" + CRLF;
+  response += CRLF;
+  return response + body;
+}
+
 std::string head_of(const std::string& response) {
   const std::string end_of_head = CRLF + CRLF;
   const size_t end = response.find(end_of_head);

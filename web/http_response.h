@@ -19,6 +19,10 @@ std::string HTTPRESPONSE(std::string body, std::string kind, Caching caching = C
 // serve in "Allow", and no body.
 std::string http_method_not_allowed();
 
+// An answer with another status ("400 Bad Request", "503 Service Unavailable") whose
+// body is one line of plain text saying why; not to be kept.
+std::string http_error(const std::string& status, const std::string& reason);
+
 // The answer to HEAD: the head that GET's response has, without its body (its
 // Content-Length still tells the body's size).
 std::string head_of(const std::string& response);

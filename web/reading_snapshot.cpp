@@ -26,6 +26,12 @@ std::string number(double value) {
   return std::string(text, result.ptr);
 }
 
+}  // namespace
+
+std::string json_number(double value) { return number(value); }
+
+namespace {
+
 // ---- JSON ----
 
 void add_display(std::string& out, const char* name, const std::optional<DisplaySnapshot>& d) {
@@ -156,10 +162,14 @@ std::string metrics_text(const ReadingSnapshot& s) {
   std::string out;
   const std::pair<const char*, const std::optional<DisplaySnapshot>*> displays[] = {
       {"primary", &s.primary}, {"secondary", &s.secondary}};
+  // A reading no longer current is not served as a sample: while the state is stale
+  // or the link is lost, the reading's series stop (dialwise_up and dialwise_state
+  // tell why).
+  const bool current = s.state != ReadingQuality::stale && s.state != ReadingQuality::link_lost;
   family(out, "dialwise_reading", "gauge",
          "The meter's reading in base SI units (volts, amperes, hertz, ohms).");
   for (const auto& [name, display] : displays) {
-    if (!*display || !(*display)->value) continue;  // no reading, or OL: no sample
+    if (!current || !*display || !(*display)->value) continue;  // no reading, or OL: no sample
     const DisplaySnapshot& d = **display;
     out += std::string("dialwise_reading{display=\"") + name + "\",quantity=\"" +
            std::string(quantity_of(d.unit)) + "\"";
@@ -168,7 +178,7 @@ std::string metrics_text(const ReadingSnapshot& s) {
   }
   family(out, "dialwise_overload", "gauge", "1 while the display shows an overload (OL), else 0.");
   for (const auto& [name, display] : displays) {
-    if (!*display) continue;
+    if (!current || !*display) continue;
     out += std::string("dialwise_overload{display=\"") + name + "\"} " +
            ((*display)->overload ? "1" : "0") + "\n";
   }
@@ -185,6 +195,15 @@ std::string metrics_text(const ReadingSnapshot& s) {
   family(out, "dialwise_stale", "gauge",
          "1 when no reading came for 3 seconds or the meter's port hung up, else 0.");
   out += std::string("dialwise_stale ") + (s.stale ? "1" : "0") + "\n";
+  family(out, "dialwise_up", "gauge",
+         "1 while readings come from the meter, 0 when they stopped or its port hung up.");
+  out += std::string("dialwise_up ") + (current ? "1" : "0") + "\n";
+  family(out, "dialwise_state", "gauge",
+         "1 for the reading's state (fresh, stale, overload, link_lost, hold), 0 for the others.");
+  for (const ReadingQuality q : kQualities) {
+    out += std::string("dialwise_state{state=\"") + quality_name(q) + "\"} " +
+           (q == s.state ? "1" : "0") + "\n";
+  }
   family(out, "dialwise_meter_info", "gauge", "The meter's identification and port.");
   out += "dialwise_meter_info{ident=" + label_value(s.ident) + ",port=" + label_value(s.port) +
          "} 1\n";

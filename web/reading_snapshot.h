@@ -48,6 +48,10 @@ std::string reading_json(const ReadingSnapshot& s);
 // The metrics in text exposition format 0.0.4.
 std::string metrics_text(const ReadingSnapshot& s);
 
+// A number as JSON and the metrics write it: the shortest digits that read back to
+// the same double, the same under any locale.
+std::string json_number(double value);
+
 // A code page 437 text as a JSON string, quotes included: bytes 128..255 as their
 // characters in UTF-8, control bytes as \u00XX, the quote and the backslash escaped.
 std::string json_string(const std::string& cp437);

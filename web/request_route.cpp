@@ -15,6 +15,9 @@ constexpr PathRoute kPaths[] = {
     {"/metrics", Route::metrics},
     {"/live", Route::live},
     {"/unit.ttf", Route::digit_font},
+    {"/events", Route::events},
+    {"/readings.json", Route::readings_json},
+    {"/readings.csv", Route::readings_csv},
 };
 
 // Whether the query (without its "?") has the parameter name=value.
@@ -72,6 +75,47 @@ RouteChoice choose_route(std::string_view request) {
     }
   }
   return choice;
+}
+
+std::string_view request_query(std::string_view request) {
+  const size_t end = request.find_first_of("\r\n");
+  if (end == std::string_view::npos || end > kMaxRequestLine) return {};
+  const std::string_view line = request.substr(0, end);
+  const size_t first_space = line.find(' ');
+  if (first_space == std::string_view::npos) return {};
+  const size_t space = line.find(' ', first_space + 1);
+  if (space == std::string_view::npos) return {};
+  const std::string_view target = line.substr(first_space + 1, space - first_space - 1);
+  const size_t question = target.find('?');
+  return question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+}
+
+std::optional<std::string_view> request_header(std::string_view request, std::string_view name) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  size_t at = request.find('\n');
+  while (at != std::string_view::npos) {
+    const size_t start = at + 1;
+    const size_t end = request.find('\n', start);
+    std::string_view line =
+        request.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;  // the end of the head
+    const size_t colon = line.find(':');
+    if (colon == name.size()) {
+      bool same = true;
+      for (size_t i = 0; i < colon && same; ++i) same = lower(line[i]) == lower(name[i]);
+      if (same) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+          value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+          value.remove_suffix(1);
+        return value;
+      }
+    }
+    at = end;
+  }
+  return std::nullopt;
 }
 
 bool request_head_complete(std::string_view request) {

@@ -6,16 +6,20 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace dialwise {
 
 enum class Route {
-  page,          // the reading page (or the 404 of an empty request)
-  reading_json,  // GET /reading.json
-  metrics,       // GET /metrics
-  live,          // GET /live
-  digit_font,    // GET /unit.ttf, the font /live draws its digits in
+  page,           // the reading page (or the 404 of an empty request)
+  reading_json,   // GET /reading.json
+  metrics,        // GET /metrics
+  live,           // GET /live
+  digit_font,     // GET /unit.ttf, the font /live draws its digits in
+  events,         // GET /events, the readings as Server-Sent Events
+  readings_json,  // GET /readings.json, the history
+  readings_csv,   // GET /readings.csv
 };
 
 enum class Method {
@@ -35,6 +39,14 @@ struct RouteChoice {
 inline constexpr size_t kMaxRequestLine = 2048;
 
 RouteChoice choose_route(std::string_view request);
+
+// The query of a well-formed request line's target (after "?", without it); empty
+// when there is none.
+std::string_view request_query(std::string_view request);
+
+// The value of a header of the request's head (name matched without regard to case),
+// without the blanks around it; nullopt when the head has no such header.
+std::optional<std::string_view> request_header(std::string_view request, std::string_view name);
 
 // Whether the request's head has arrived whole (it ends in an empty line), so it can
 // be answered at once instead of after the wait.

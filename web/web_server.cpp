@@ -16,6 +16,9 @@
 #include "base/title_marks.h"
 #include "identity/identity.h"
 #include "platform/services.h"
+#include "readings/reading_history.h"
+#include "web/event_stream.h"
+#include "web/history_routes.h"
 #include "web/http_response.h"
 #include "web/live_page.h"
 #include "web/reading_page.h"
@@ -114,6 +117,20 @@ std::string answer_to(const std::string& request, int64_t now_ms) {
                           Caching::kNoStore);
     case Route::digit_font:
       return HTTPRESPONSE(digit_font(), "font/ttf", Caching::kNoStore);
+    case Route::events:
+      return event_stream_head();  // for HEAD: a GET becomes a subscriber
+    case Route::readings_json:
+    case Route::readings_csv: {
+      std::string reason;
+      const std::optional<HistoryQuery> query = parse_history_query(request_query(request), reason);
+      if (!query) return http_error("400 Bad Request", reason);
+      if (choice.route == Route::readings_csv) {
+        return HTTPRESPONSE(history_csv(reading_history(), *query), "text/csv; charset=utf-8",
+                            Caching::kNoStore);
+      }
+      return HTTPRESPONSE(history_json(reading_history(), *query, current_ident(), APP.PORT),
+                          "application/json", Caching::kNoStore);
+    }
   }
   return HTTPRESPONSE(BUILDHTML(), "text/html");
 }
@@ -134,6 +151,7 @@ bool ready(const Connection& c, int64_t now_ms) {
 // Hands over what the connection takes now; true when it is finished with (all
 // sent, the client gone, or out of time).
 bool send_more(Connection& c, int64_t now_ms) {
+  if (c.handle == 0) return true;  // handed over to the event stream
   const long taken = platform::sockets().send_some(c.handle, c.answer);
   if (taken < 0) return true;
   c.answer.erase(0, static_cast<size_t>(taken));
@@ -141,6 +159,21 @@ bool send_more(Connection& c, int64_t now_ms) {
 }
 
 void answer(Connection& c, int64_t now_ms) {
+  const RouteChoice choice = c.request.empty() ? RouteChoice{} : choose_route(c.request);
+  if (choice.route == Route::events && choice.method == Method::get) {
+    // The connection becomes a subscriber and leaves this table; a full table of
+    // subscribers gets 503 (a browser's EventSource then gives up, and the live page
+    // asks /reading.json instead).
+    if (adopt_subscriber(c.handle, c.request, now_ms)) {
+      c.handle = 0;
+      c.answer.clear();
+    } else {
+      c.answer = http_error("503 Service Unavailable", "too many event subscribers");
+    }
+    c.answered = true;
+    c.answered_ms = now_ms;
+    return;
+  }
   c.answer = answer_with_method(c.request, now_ms);
   c.answered = true;
   c.answered_ms = now_ms;
@@ -149,7 +182,7 @@ void answer(Connection& c, int64_t now_ms) {
 void close_finished(int64_t now_ms) {
   auto finished = [&](Connection& c) {
     if (!c.answered || !send_more(c, now_ms)) return false;
-    platform::sockets().close(c.handle);
+    if (c.handle != 0) platform::sockets().close(c.handle);
     return true;
   };
   g_connections.erase(std::remove_if(g_connections.begin(), g_connections.end(), finished),
@@ -213,10 +246,12 @@ int16_t CHECKWEB() {
     ++answers;
   }
   close_finished(now_ms);
+  service_subscribers(now_ms);
   return answers > 0 ? kTrue : kFalse;
 }
 
 void close_web_listener() {
+  close_subscribers();
   for (const Connection& c : g_connections) platform::sockets().close(c.handle);
   g_connections.clear();
   if (APP.WEBHOST != 0) {
@@ -233,6 +268,7 @@ void add_web_waits(platform::WaitSet& set, int64_t now_ms) {
     return;
   }
   if (g_more_waiting) set.due_at(now_ms);
+  add_subscriber_waits(set, now_ms);
   platform::Sockets& net = platform::sockets();
   net.add_waits(APP.WEBHOST, true, false, set);
   for (const Connection& c : g_connections) {

@@ -22,15 +22,14 @@ struct Subscriber {
   uint64_t next = 0;      // the sequence number of the next reading it is to get
   bool live = false;      // it has had every reading held: it gets each as it comes
   int64_t queued_ms = 0;  // when something was last queued for it
+  ReadingQuality told = ReadingQuality::stale;  // the state it was last told
 };
 
 std::vector<Subscriber> g_subscribers;
 std::string g_run;
-std::optional<ReadingQuality> g_told;  // the state the subscribers were told
 const StateReset g_reset([] {
   g_subscribers.clear();
   g_run.clear();
-  g_told.reset();
 });
 
 void drop(Subscriber& s) {
@@ -127,23 +126,18 @@ bool adopt_subscriber(int handle, const std::string& request, int64_t now_ms) {
       resume_after(request_header(request, "Last-Event-ID"), stream_run());
   s.next = after && *after < h.newest() ? *after + 1 : h.newest() + 1;
   s.live = s.next > h.newest();
-  const ReadingQuality state = current_quality(now_ms);
-  s.queue += state_event(state, reading_run().readings());
+  s.told = current_quality(now_ms);
+  s.queue += state_event(s.told, reading_run().readings());
   s.queued_ms = now_ms;
   g_subscribers.push_back(std::move(s));
   return true;
 }
 
 void service_subscribers(int64_t now_ms) {
-  if (g_subscribers.empty()) {
-    g_told.reset();
-    return;
-  }
+  if (g_subscribers.empty()) return;
   platform::Sockets& net = platform::sockets();
   std::map<uint64_t, std::string> made;  // each reading's event, built once a pass
   const ReadingQuality state = current_quality(now_ms);
-  const bool tell_state = g_told && *g_told != state;
-  g_told = state;
   for (Subscriber& s : g_subscribers) {
     // A subscriber says nothing after its request; its end (or failure) drops it.
     const platform::Sockets::Received got = net.receive(s.handle, 4096);
@@ -152,7 +146,8 @@ void service_subscribers(int64_t now_ms) {
       continue;
     }
     feed(s, made, now_ms);
-    if (tell_state) {
+    if (s.told != state) {
+      s.told = state;
       s.queue += state_event(state, reading_run().readings());
       s.queued_ms = now_ms;
     }
@@ -177,21 +172,21 @@ void add_subscriber_waits(platform::WaitSet& set, int64_t now_ms) {
   if (g_subscribers.empty()) return;
   platform::Sockets& net = platform::sockets();
   const ReadingHistory& h = reading_history();
+  const ReadingQuality state = current_quality(now_ms);
   for (const Subscriber& s : g_subscribers) {
+    if (s.told != state) set.due_at(now_ms);
     net.add_waits(s.handle, true, !s.queue.empty(), set);
     set.due_at(s.queued_ms + kKeepAliveMs);
     if (s.queue.empty() && s.next <= h.newest()) set.due_at(now_ms);  // more to catch up
   }
   // The state changes without a reading: the reading turns stale, the hold is taken.
   const ReadingRun& run = reading_run();
-  if (g_told != current_quality(now_ms)) set.due_at(now_ms);
   if (run.link_up() && !run.stale(now_ms)) set.due_at(run.stale_from_ms());
 }
 
 void close_subscribers() {
   for (Subscriber& s : g_subscribers) drop(s);
   g_subscribers.clear();
-  g_told.reset();
 }
 
 size_t subscriber_count() { return g_subscribers.size(); }

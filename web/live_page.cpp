@@ -1,6 +1,8 @@
 // The live page as one text. The script keeps the chart's points itself: one per new
 // reading (by its sequence number), for 2 minutes, a gap for an overload, a fresh
-// start when the unit or mode changes. One failed request is not yet "no data": a
+// start when the unit or mode changes. The stream's state events say "no data" at
+// once. A stream that fails falls back to asking; a closed one is tried again after
+// 2 s. One failed request is not yet "no data": a
 // busy browser may open its connection and send the request later than the server's
 // 100 ms, and get the silent client's 404; three in a row (1.5 s) are.
 #include "web/live_page.h"
@@ -35,7 +37,7 @@ constexpr char kBody[] = R"(<div id='state'></div><div id='meter'>
 // The script: about forty lines, no library.
 constexpr char kScript[] = R"(<script>
 (function(){
-var SPAN=120000,points=[],last=-1,run='',misses=0;
+var SPAN=120000,points=[],last=-1,run='',misses=0,timer=null;
 function $(id){return document.getElementById(id);}
 function shown(t){return t.charAt(0)=='+'?' '+t.slice(1):t;}
 function put(n,d){$('v'+n).textContent=d?shown(d.text):'';$('u'+n).textContent=d?d.prefix+d.unit:'';$('m'+n).textContent=d?d.mode:'';}
@@ -56,8 +58,9 @@ function draw(){
   var x=(p.t-from)/Math.max(1,now-from)*(w-1),y=(hi-p.v)/(hi-lo)*(h-1);
   if(open)g.lineTo(x,y);else g.moveTo(x,y);open=true;});
  g.stroke();}
+function gone(state){return state=='stale'||state=='link_lost';}
 function take(d){
- misses=0;put(1,d.primary);put(2,d.secondary);nodata(d.stale);
+ misses=0;put(1,d.primary);put(2,d.secondary);nodata(gone(d.state)||d.stale);
  var p=d.primary,key=p?p.unit+'|'+p.mode:'';
  if(key!=run){points=[];run=key;}
  if(p&&d.sequence!=last){points.push({t:Date.now(),v:p.overload?null:p.value});last=d.sequence;}
@@ -65,7 +68,16 @@ function take(d){
 function ask(){
  fetch('/reading.json',{cache:'no-store'}).then(function(r){return r.json();}).then(take)
  .catch(function(){if(++misses>=3)nodata(true);draw();});}
-ask();setInterval(ask,500);
+function poll(){if(!timer){ask();timer=setInterval(ask,500);}}
+function unpoll(){if(timer){clearInterval(timer);timer=null;}}
+function stream(){
+ if(!window.EventSource){poll();return;}
+ var es=new EventSource('/events');
+ es.onopen=function(){unpoll();misses=0;};
+ es.onmessage=function(e){take(JSON.parse(e.data));};
+ es.addEventListener('state',function(e){nodata(gone(JSON.parse(e.data).state));draw();});
+ es.onerror=function(){poll();if(es.readyState==2)setTimeout(stream,2000);};}
+stream();setInterval(draw,1000);
 })();
 </script>)";
 

@@ -6,6 +6,10 @@
 // and every response is one whole HTTP response on a closed connection: for GET (and
 // anything that is no request line) one whose Content-Length is its body's, for HEAD
 // the same head without the body, for any other method 405 with "Allow: GET, HEAD".
+// The history routes answer 400 with a one-line reason exactly when their query does
+// not parse, and a query that parses reads back the same from its own form; a GET of
+// /events becomes a subscriber (its stream's head, the connection left open) unless
+// its client has gone already.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +18,10 @@
 #include "fuzz/fuzz_check.h"
 #include "meter/decoding.h"
 #include "tests/support/fake_services.h"
+#include "readings/reading_history.h"
+#include "readings/reading_run.h"
+#include "web/event_stream.h"
+#include "web/history_routes.h"
 #include "web/request_route.h"
 #include "web/web_server.h"
 
@@ -21,9 +29,44 @@ using namespace dialwise;
 
 namespace {
 
+// Whether the request asks a history route with a query that does not parse.
+bool bad_history_query(const std::string& request) {
+  if (request.empty()) return false;
+  const Route route = choose_route(request).route;
+  if (route != Route::readings_json && route != Route::readings_csv) return false;
+  std::string reason;
+  const std::optional<HistoryQuery> query = parse_history_query(request_query(request), reason);
+  if (query) {
+    // Its own form reads back the same.
+    std::string again_reason;
+    const std::string form =
+        "limit=" + std::to_string(query->limit) + "&since=" + std::to_string(query->since);
+    FUZZ_CHECK(parse_history_query(form, again_reason) == query);
+    FUZZ_CHECK(query->limit >= 1 && query->limit <= kHistoryReadings);
+    return false;
+  }
+  FUZZ_CHECK(!reason.empty() && reason.find('\n') == std::string::npos);
+  return true;
+}
+
 void check_response(const std::string& request, const testing::FakeSockets::Connection& served) {
+  const bool events = !request.empty() && choose_route(request).route == Route::events &&
+                      choose_route(request).method == Method::get;
+  if (events) {
+    // A subscriber: the stream's head, left open; or closed at once, its client gone.
+    FUZZ_CHECK(served.closed || served.written.rfind(
+                                    "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: "
+                                    "text/event-stream; charset=utf-8\r\n",
+                                    0) == 0);
+    FUZZ_CHECK(!served.closed || served.written.empty());
+    return;
+  }
   FUZZ_CHECK(served.closed);
   const std::string& response = served.written;
+  if (bad_history_query(request)) {
+    FUZZ_CHECK(response.rfind("HTTP/1.1 400 Bad Request\r\n", 0) == 0);
+    return;
+  }
   const size_t head_end = response.find("\r\n\r\n");
   FUZZ_CHECK(head_end != std::string::npos);
   const std::string head = response.substr(0, head_end + 2);
@@ -71,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CRLF = "\r\n";
   APP.WEBPORT = 8080;
   split_reply(line);
+  // The history holds the reading on display, twice.
+  for (uint64_t sequence = 1; sequence <= 2; ++sequence) {
+    Reading reading = reading_run().last();
+    reading.sequence = sequence;
+    reading_history().add(reading, ReadingQuality::fresh, reading_run());
+  }
   // The digit font is beside the program for inputs of even length, missing otherwise.
   if (size % 2 == 0) fake.files.readable[APP.PATH + "unit.ttf"] = std::string("\0\1\0\0font", 8);
   FUZZ_CHECK(CHECKWEB() == kFalse);  // the first call opens the listener
@@ -92,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_response(request, fake.sockets.connections[silent]);
   FUZZ_CHECK(open_web_connections() == 0);
+  FUZZ_CHECK(subscriber_count() <= 1);
   close_web_listener();
   return 0;
 }

@@ -1,9 +1,10 @@
 // The live page as one text. The script keeps the chart's points itself: one per new
 // reading (by its sequence number), for 2 minutes, a gap for an overload, a fresh
-// start when the unit or mode changes. The stream's state events say "no data" at
-// once. A stream that fails falls back to asking; a closed one is tried again after
-// 2 s. One failed request is not yet "no data": a
-// busy browser may open its connection and send the request later than the server's
+// start when the unit or mode changes. The reading on show is asked for at the start
+// until it comes (the stream brings only the readings after it); the stream's state
+// events say "no data" at once. A stream that fails falls back to asking; a closed
+// one is tried again after 2 s. One failed request is not yet "no data": a busy
+// browser may open its connection and send the request later than the server's
 // 100 ms, and get the silent client's 404; three in a row (1.5 s) are.
 #include "web/live_page.h"
 
@@ -77,7 +78,10 @@ function stream(){
  es.onmessage=function(e){take(JSON.parse(e.data));};
  es.addEventListener('state',function(e){nodata(gone(JSON.parse(e.data).state));draw();});
  es.onerror=function(){poll();if(es.readyState==2)setTimeout(stream,2000);};}
-stream();setInterval(draw,1000);
+function first(){
+ fetch('/reading.json',{cache:'no-store'}).then(function(r){return r.json();}).then(function(d){if(last<0)take(d);})
+ .catch(function(){if(last<0)setTimeout(first,500);});}
+first();stream();setInterval(draw,1000);
 })();
 </script>)";
 

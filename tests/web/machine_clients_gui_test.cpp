@@ -213,10 +213,12 @@ TEST(MachineClients, TheLivePageInChromium) {
   const std::string shot = std::string(DIALWISE_BUILD_DIR) + "/screenshots/live_page.png";
   std::filesystem::remove(shot);
   TempDir profile;
+  // The shot after 3 s of real time: the page keeps its event stream open, and an
+  // open fetch stops Chromium's virtual time from running out.
   const std::string command =
       "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
       "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      profile.path() + " --window-size=800,600 --virtual-time-budget=2000 --screenshot=" + shot +
+      profile.path() + " --window-size=800,600 --timeout=3000 --screenshot=" + shot +
       " http://127.0.0.1:" + std::to_string(web.port()) + "/live > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(shot));

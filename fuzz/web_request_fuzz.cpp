@@ -54,8 +54,8 @@ void check_response(const std::string& request, const testing::FakeSockets::Conn
                       choose_route(request).method == Method::get;
   if (events) {
     // A subscriber: the stream's head, left open; or closed at once, its client gone.
-    FUZZ_CHECK(served.closed || served.written.rfind(
-                                    "HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: "
+    FUZZ_CHECK(served.closed ||
+               served.written.rfind("HTTP/1.1 200 OK\r\nServer: zq\r\nContent-Type: "
                                     "text/event-stream; charset=utf-8\r\n",
                                     0) == 0);
     FUZZ_CHECK(!served.closed || served.written.empty());

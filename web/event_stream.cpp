@@ -23,7 +23,12 @@ struct Subscriber {
   bool live = false;      // it has had every reading held: it gets each as it comes
   int64_t queued_ms = 0;  // when something was last queued for it
   ReadingQuality told = ReadingQuality::stale;  // the state it was last told
+  int64_t checked_ms = 0;                       // when its side was last read
 };
+
+// How often a subscriber's side is read to see whether it has gone. Between checks a
+// client that went shows when a send to it fails; the loop does not wake for it.
+constexpr int64_t kGoneCheckMs = 1000;
 
 std::vector<Subscriber> g_subscribers;
 std::string g_run;
@@ -129,6 +134,7 @@ bool adopt_subscriber(int handle, const std::string& request, int64_t now_ms) {
   s.told = current_quality(now_ms);
   s.queue += state_event(s.told, reading_run().readings());
   s.queued_ms = now_ms;
+  s.checked_ms = now_ms - kGoneCheckMs;  // read at once: a client may have gone already
   g_subscribers.push_back(std::move(s));
   return true;
 }
@@ -140,10 +146,12 @@ void service_subscribers(int64_t now_ms) {
   const ReadingQuality state = current_quality(now_ms);
   for (Subscriber& s : g_subscribers) {
     // A subscriber says nothing after its request; its end (or failure) drops it.
-    const platform::Sockets::Received got = net.receive(s.handle, 4096);
-    if (got.ended) {
-      drop(s);
-      continue;
+    if (now_ms - s.checked_ms >= kGoneCheckMs) {
+      s.checked_ms = now_ms;
+      if (net.receive(s.handle, 4096).ended) {
+        drop(s);
+        continue;
+      }
     }
     feed(s, made, now_ms);
     if (s.told != state) {
@@ -175,7 +183,7 @@ void add_subscriber_waits(platform::WaitSet& set, int64_t now_ms) {
   const ReadingQuality state = current_quality(now_ms);
   for (const Subscriber& s : g_subscribers) {
     if (s.told != state) set.due_at(now_ms);
-    net.add_waits(s.handle, true, !s.queue.empty(), set);
+    if (!s.queue.empty()) net.add_waits(s.handle, false, true, set);
     set.due_at(s.queued_ms + kKeepAliveMs);
     if (s.queue.empty() && s.next <= h.newest()) set.due_at(now_ms);  // more to catch up
   }

@@ -28,6 +28,11 @@ TEST(RequestRoute, ATableOfRequestLines) {
       {"GET /live?bg=transparentish HTTP/1.1\r\n\r\n", {Route::live, false}},
       {"GET /live?bg=black HTTP/1.1\r\n\r\n", {Route::live, false}},
       {"GET /unit.ttf HTTP/1.1\r\n\r\n", {Route::digit_font, false}},
+      {"GET /events HTTP/1.1\r\nLast-Event-ID: 4/9\r\n\r\n", {Route::events, false}},
+      {"GET /readings.json?since=3&limit=2 HTTP/1.1\r\n\r\n", {Route::readings_json, false}},
+      {"GET /readings.csv HTTP/1.1\r\n\r\n", {Route::readings_csv, false}},
+      {"HEAD /readings.csv?since=x HTTP/1.1\r\n\r\n", {Route::readings_csv, false, Method::head}},
+      {"GET /events/ HTTP/1.1\r\n\r\n", {}},
       // everything else: the reading page
       {"GET / HTTP/1.1\r\n\r\n", {}},
       {"GET /metrics/ HTTP/1.1\r\n\r\n", {}},
@@ -69,6 +74,20 @@ TEST(RequestRoute, AHeadIsCompleteAtItsEmptyLine) {
   EXPECT_TRUE(request_head_complete("GET / HTTP/1.0\n\n"));
   EXPECT_FALSE(request_head_complete("GET / HTTP/1.1\r\nHost: x\r\n"));
   EXPECT_FALSE(request_head_complete(""));
+}
+
+TEST(RequestRoute, QueryAndHeaders) {
+  const std::string request =
+      "GET /readings.json?since=3&limit=2 HTTP/1.1\r\nHost: x\r\nlast-EVENT-id:  7/12 \r\n"
+      "\r\nLast-Event-ID: body\r\n";
+  EXPECT_EQ(request_query(request), "since=3&limit=2");
+  EXPECT_EQ(request_query("GET /readings.json HTTP/1.1\r\n\r\n"), "");
+  EXPECT_EQ(request_query("garbage"), "");
+  EXPECT_EQ(request_header(request, "Last-Event-ID"), "7/12");
+  EXPECT_EQ(request_header(request, "Host"), "x");
+  EXPECT_EQ(request_header(request, "Accept"), std::nullopt);
+  EXPECT_EQ(request_header("GET / HTTP/1.1\nHost:x\n\n", "host"), "x");
+  EXPECT_EQ(request_header("", "Host"), std::nullopt);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/meter_choice.h"
 #include "app/port_list.h"
 #include "base/app_state.h"
 #include "base/errors.h"
@@ -152,6 +153,11 @@ std::string not_found_reason(const ConnectWatch& watch, const std::string& port)
 }  // namespace
 
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
+  return connect_on(port, progress, named_port_line());
+}
+
+int16_t connect_on(const std::string& port, SER::ConnectProgress& progress,
+                   const platform::LineSettings& line) {
   // A long port name (a URL) starts further left, so that the progress and its ten
   // dots stay on their row.
   const int room = kStartColumns - static_cast<int>(("Connecting on port " + port + " ").size()) -
@@ -159,7 +165,7 @@ int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
   screen().locate(5, std::max(1, std::min(15, room)), false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
-  return SER::CONNECT(port, progress, program_meter_kind());
+  return SER::CONNECT_ANY(port, progress, listened_kinds(), line);
 }
 
 int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress,
@@ -174,12 +180,25 @@ int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress
 int16_t find_meter(SER::ConnectProgress& progress) {
   const std::string meter_name(program_meter_kind().name);
   std::vector<std::string> tried;
+  const std::vector<platform::LineSettings> lines = find_lines();
   for (const std::string& port : candidate_ports()) {
     if (!tried.empty()) fresh_start_screen();
     tried.push_back(port);
     APP.PORT = port;  // as if the command line had named it
     ConnectWatch watch(progress);
-    if (connect_on(port, watch) != 0) return kTrue;
+    // A serial port is tried with each kind's line settings; a network port's line
+    // is the far end's.
+    const size_t attempts = is_port_url(port_target(port)) ? 1 : lines.size();
+    bool found = false;
+    for (size_t i = 0; i < attempts && !found; ++i) {
+      if (i > 0) fresh_start_screen();
+      watch.open_error = 0;
+      watch.answered = false;
+      watch.other_reply.clear();
+      found = connect_on(port, watch, lines[i]) != 0;
+      if (watch.open_error != 0) break;  // the port itself cannot be had
+    }
+    if (found) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
     } else if (const std::string network = network_failure(port); !network.empty()) {

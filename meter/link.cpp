@@ -1,6 +1,7 @@
 // The serial link, and which link serves a port name.
 #include "meter/link.h"
 
+#include "base/errors.h"
 #include "base/program_state.h"
 #include "meter/meter_link.h"
 #include "meter/network_link.h"
@@ -14,8 +15,14 @@ namespace {
 
 class SerialLink final : public Link {
  public:
+  // A name may carry line settings after "?" (COM3?baud=115200&format=8N1): they go
+  // over the meter kind's, and the name before the "?" is the port.
   int open(const std::string& name, const platform::LineSettings& line) override {
-    return platform::serial_port().open(name, line);
+    if (name.find('?') == std::string::npos) return platform::serial_port().open(name, line);
+    const PortAddress address = parse_port_address(name);
+    if (!address.error.empty()) return kBadFileNameOrNumber;
+    return platform::serial_port().open(
+        address.path, platform_line_settings(address.line.applied_to(com_port_settings(line))));
   }
   int read_available(std::string& into) override {
     return platform::serial_port().read_available(into);

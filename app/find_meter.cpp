@@ -181,30 +181,33 @@ int16_t find_meter(SER::ConnectProgress& progress) {
   const std::string meter_name(program_meter_kind().name);
   std::vector<std::string> tried;
   const std::vector<platform::LineSettings> lines = find_lines();
+  // The first round takes every candidate port at the first kind's line settings.
+  // Serial ports that opened but where no meter answered are tried again, one round
+  // for each other kind's settings (a network port's line is the far end's).
+  std::vector<std::string> again;
   for (const std::string& port : candidate_ports()) {
     if (!tried.empty()) fresh_start_screen();
     tried.push_back(port);
     APP.PORT = port;  // as if the command line had named it
     ConnectWatch watch(progress);
-    // A serial port is tried with each kind's line settings; a network port's line
-    // is the far end's.
-    const size_t attempts = is_port_url(port_target(port)) ? 1 : lines.size();
-    bool found = false;
-    for (size_t i = 0; i < attempts && !found; ++i) {
-      if (i > 0) fresh_start_screen();
-      watch.open_error = 0;
-      watch.answered = false;
-      watch.other_reply.clear();
-      found = connect_on(port, watch, lines[i]) != 0;
-      if (watch.open_error != 0) break;  // the port itself cannot be had
-    }
-    if (found) return kTrue;
+    if (connect_on(port, watch, lines.front()) != 0) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
     } else if (const std::string network = network_failure(port); !network.empty()) {
       report(port + ": " + network);
     } else {
       report(port + ": no " + meter_name + " answered");
+      again.push_back(port);
+    }
+  }
+  for (size_t round = 1; round < lines.size(); ++round) {
+    const std::string settings = platform::line_settings_text(lines[round]);
+    for (const std::string& port : again) {
+      fresh_start_screen();
+      APP.PORT = port;
+      ConnectWatch watch(progress);
+      if (connect_on(port, watch, lines[round]) != 0) return kTrue;
+      report(port + ": no meter answered at " + settings);
     }
   }
   APP.PORT.clear();

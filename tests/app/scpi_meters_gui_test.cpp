@@ -65,7 +65,10 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   } else {
     sim.push_back("--split");
   }
-  WebProgram program({.sim_options = sim, .sim_stdin = true});
+  WebProgramOptions options;
+  options.sim_options = sim;
+  options.sim_stdin = true;
+  WebProgram program(options);
   ASSERT_TRUE(program.started());
   program.sim().feed("VOLT 10 1.5\n");
 

@@ -24,6 +24,7 @@ struct ScpiCase {
   const char* model;     // meter-sim --model
   const char* in_title;  // from its *IDN? reply
   bool tcp;              // a LAN meter's socket instead of a pseudo-terminal
+  const char* logged;    // 1.5 V on a 10 V range to the meter's resolution, as logged
 };
 
 std::string case_name(const ::testing::TestParamInfo<ScpiCase>& info) {
@@ -59,7 +60,7 @@ int sequence_of(const std::string& json) {
 
 TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   const ScpiCase& meter = GetParam();
-  std::vector<std::string> sim = {"--model", meter.model};
+  std::vector<std::string> sim = {"--model", meter.model, "--stdin"};
   if (meter.tcp) {
     sim.insert(sim.end(), {"--tcp", "0"});
   } else {
@@ -89,7 +90,8 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   page_shows(program, "/reading.json", R"("overload":true)");
   page_shows(program, "/metrics", "dialwise_overload{display=\"primary\"} 1");
   const std::string csv = read_file(program.csv_path());
-  EXPECT_NE(csv.find(",+1.5000,V,"), std::string::npos) << csv.substr(0, 400);
+  EXPECT_NE(csv.find(std::string(",") + meter.logged + ",V,"), std::string::npos)
+      << csv.substr(0, 400);
   EXPECT_NE(csv.find("OL,"), std::string::npos);
 
   // Silent on a line that stays open: stale, then back once it answers.
@@ -109,18 +111,18 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Models, ScpiMeters, ::testing::Values(
-    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", false},
-    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", true},
-    ScpiCase{"34461a", "Keysight Technologies,34461A", false},
-    ScpiCase{"34461a", "Keysight Technologies,34461A", true},
-    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", false},
-    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", true},
-    ScpiCase{"xdm1041", "OWON,XDM1041", false},
-    ScpiCase{"xdm1041", "OWON,XDM1041", true},
-    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", false},
-    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", true},
-    ScpiCase{"8846a", "FLUKE,8846A", false},
-    ScpiCase{"8846a", "FLUKE,8846A", true}), case_name);
+    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", false, "+1.5000"},
+    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", true, "+1.5000"},
+    ScpiCase{"34461a", "Keysight Technologies,34461A", false, "+1.5000"},
+    ScpiCase{"34461a", "Keysight Technologies,34461A", true, "+1.5000"},
+    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", false, "+1.5000"},
+    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", true, "+1.5000"},
+    ScpiCase{"xdm1041", "OWON,XDM1041", false, "+1.500"},
+    ScpiCase{"xdm1041", "OWON,XDM1041", true, "+1.500"},
+    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", false, "+1.5000"},
+    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", true, "+1.5000"},
+    ScpiCase{"8846a", "FLUKE,8846A", false, "+1.5000"},
+    ScpiCase{"8846a", "FLUKE,8846A", true, "+1.5000"}), case_name);
 // clang-format on
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <cstdlib>
 
 #include "app/long_options.h"
+#include "base/app_state.h"
 #include "base/program_state.h"
+#include "meter/link.h"
 #include "meter/meter_link.h"
+#include "meter/port_address.h"
 #include "meter/scpi_line_settings.h"
 #include "meter/scpi_models.h"
 
@@ -75,6 +78,12 @@ std::string choose_meter() {
       return "--meter wants one of " + meter_names() + ", not \"" + *kind + "\"";
     }
     set_program_meter_kind(*g_kinds.front());
+  }
+  // scpi://HOST names a LAN meter's SCPI socket: no Fluke 45 is looked for there.
+  if (!long_option_given(LongOption::kMeter) && !APP.PORT.empty() &&
+      parse_port_address(port_target(APP.PORT)).kind == PortKind::kScpi) {
+    g_kinds = kScpiOnly;
+    set_program_meter_kind(scpi_kind());
   }
   if (const std::optional<std::string> rate = long_option_value(LongOption::kRate)) {
     char* end = nullptr;

@@ -14,7 +14,8 @@
 
 namespace dialwise {
 
-// Reads --meter and --rate. Empty when both are right (or not given), else one line
+// Reads --meter and --rate (after the command line's port is known: a scpi:// port
+// listens for SCPI meters only). Empty when both are right (or not given), else one line
 // saying what is wrong.
 std::string choose_meter();
 

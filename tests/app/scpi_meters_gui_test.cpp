@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback_client.h"
 #include "tests/support/program_run.h"
 #include "tests/support/web_program.h"
 #include "tests/support/x11_tools.h"
@@ -24,11 +25,13 @@ struct ScpiCase {
   const char* model;     // meter-sim --model
   const char* in_title;  // from its *IDN? reply
   bool tcp;              // a LAN meter's socket instead of a pseudo-terminal
+  bool scpi_url;         // named scpi://127.0.0.1:PORT rather than socket://
   const char* logged;    // 1.5 V on a 10 V range to the meter's resolution, as logged
 };
 
 std::string case_name(const ::testing::TestParamInfo<ScpiCase>& info) {
-  return std::string("m") + info.param.model + (info.param.tcp ? "_tcp" : "_pty");
+  const char* where = info.param.scpi_url ? "_scpi_url" : info.param.tcp ? "_tcp" : "_pty";
+  return std::string("m") + info.param.model + where;
 }
 
 class ScpiMeters : public ::testing::TestWithParam<ScpiCase> {};
@@ -61,12 +64,22 @@ int sequence_of(const std::string& json) {
 TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   const ScpiCase& meter = GetParam();
   std::vector<std::string> sim = {"--model", meter.model, "--stdin"};
-  if (meter.tcp) {
+  WebProgramOptions options;
+  if (meter.scpi_url) {
+    // The last port word counts: scpi:// after the simulator's socket:// name.
+    // Two ports free now and apart: the meter's and the web page's.
+    const int meter_port = free_local_port();
+    do {
+      options.port = free_local_port();
+    } while (options.port == meter_port);
+    const std::string port = std::to_string(meter_port);
+    sim.insert(sim.end(), {"--tcp", port});
+    options.extra_args = {"scpi://127.0.0.1:" + port};
+  } else if (meter.tcp) {
     sim.insert(sim.end(), {"--tcp", "0"});
   } else {
     sim.push_back("--split");
   }
-  WebProgramOptions options;
   options.sim_options = sim;
   options.sim_stdin = true;
   WebProgram program(options);
@@ -111,18 +124,18 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Models, ScpiMeters, ::testing::Values(
-    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", false, "+1.5000"},
-    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", true, "+1.5000"},
-    ScpiCase{"34461a", "Keysight Technologies,34461A", false, "+1.5000"},
-    ScpiCase{"34461a", "Keysight Technologies,34461A", true, "+1.5000"},
-    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", false, "+1.5000"},
-    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", true, "+1.5000"},
-    ScpiCase{"xdm1041", "OWON,XDM1041", false, "+1.500"},
-    ScpiCase{"xdm1041", "OWON,XDM1041", true, "+1.500"},
-    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", false, "+1.5000"},
-    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", true, "+1.5000"},
-    ScpiCase{"8846a", "FLUKE,8846A", false, "+1.5000"},
-    ScpiCase{"8846a", "FLUKE,8846A", true, "+1.5000"}), case_name);
+    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", false, false, "+1.5000"},
+    ScpiCase{"34401a", "HEWLETT-PACKARD,34401A", true, false, "+1.5000"},
+    ScpiCase{"34461a", "Keysight Technologies,34461A", false, false, "+1.5000"},
+    ScpiCase{"34461a", "Keysight Technologies,34461A", true, false, "+1.5000"},
+    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", false, false, "+1.5000"},
+    ScpiCase{"sdm3055", "Siglent Technologies,SDM3055", true, false, "+1.5000"},
+    ScpiCase{"xdm1041", "OWON,XDM1041", false, false, "+1.500"},
+    ScpiCase{"xdm1041", "OWON,XDM1041", true, false, "+1.500"},
+    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", false, false, "+1.5000"},
+    ScpiCase{"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000", true, true, "+1.5000"},
+    ScpiCase{"8846a", "FLUKE,8846A", false, false, "+1.5000"},
+    ScpiCase{"8846a", "FLUKE,8846A", true, true, "+1.5000"}), case_name);
 // clang-format on
 
 }  // namespace

@@ -197,7 +197,7 @@ int16_t find_meter(SER::ConnectProgress& progress) {
       report(port + ": " + network);
     } else {
       report(port + ": no " + meter_name + " answered");
-      again.push_back(port);
+      if (!platform::is_usbtmc_path(port)) again.push_back(port);
     }
   }
   for (size_t round = 1; round < lines.size(); ++round) {

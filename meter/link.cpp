@@ -7,8 +7,10 @@
 #include "meter/network_link.h"
 #include "meter/port_address.h"
 #include "meter/replay_link.h"
+#include "meter/usbtmc_link.h"
 #include "platform/port_names.h"
 #include "platform/services.h"
+#include "platform/usbtmc.h"
 
 namespace dialwise {
 namespace {
@@ -48,10 +50,12 @@ class SerialLink final : public Link {
 SerialLink g_serial;
 NetworkLink g_network;
 ReplayLink g_replay;
+UsbTmcLink g_usbtmc;
 Link* g_wire = &g_serial;
 const StateReset g_reset([] {
   g_network.close();
   g_replay.close();
+  g_usbtmc.close();
   g_wire = &g_serial;
 });
 
@@ -79,6 +83,7 @@ Link& serial_link() { return g_serial; }
 
 Link& link_for(const std::string& port_name) {
   const std::string target = port_target(port_name);
+  if (platform::is_usbtmc_path(target)) return g_usbtmc;
   if (!is_port_url(target)) return g_serial;
   if (parse_port_address(target).kind == PortKind::kReplay) return g_replay;
   return g_network;

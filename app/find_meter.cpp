@@ -12,6 +12,7 @@
 #include "identity/identity.h"
 #include "meter/identification.h"
 #include "meter/link.h"
+#include "meter/port_address.h"
 #include "platform/services.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
@@ -123,6 +124,10 @@ std::vector<std::string> reason_lines(const std::string& reason, size_t width, s
 std::string skip_reason(int open_error, const std::string& port) {
   const std::string network = network_failure(port);
   if (!network.empty()) return network;
+  // Line settings after the name that are wrong ("baud wants a whole number ...").
+  if (const PortAddress address = parse_port_address(port_target(port)); !address.error.empty()) {
+    return address.error;
+  }
   // What the system says of the path comes first, in the words of --list-ports: a
   // file or a folder, a path that is not there, a device the user may not open. Both
   // a busy port and a forbidden one fail with "Permission denied"; the access check

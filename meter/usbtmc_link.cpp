@@ -39,7 +39,14 @@ void UsbTmcLink::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stop_ || !outbox_.empty(); });
-    if (stop_) return;
+    if (stop_) {
+      // Closing: the commands still waiting go (the panel given back), not the queries.
+      for (const std::string& command : outbox_) {
+        if (!is_query(command)) device.write_message(command);
+      }
+      outbox_.clear();
+      return;
+    }
     const std::string command = std::move(outbox_.front());
     outbox_.pop_front();
     lock.unlock();

@@ -88,7 +88,9 @@ TEST_F(UsbTmcTest, WholeCommandsRepliesWithoutWaitingAndAStuckReadCleared) {
   EXPECT_EQ(got, "+1.50000000E+00\n");
   EXPECT_EQ(written(), (std::vector<std::string>{"*IDN?\n", "READ?\n", "SYST:REM\n", "READ?\n"}));
   EXPECT_FALSE(link.hung_up());
+  link.write("SYST:LOC\n", refused);
   link.close();
+  EXPECT_EQ(written().back(), "SYST:LOC\n");
   link.write("READ?\n", [](int error) { EXPECT_EQ(error, kBadFileNameOrNumber); });
 }
 

@@ -205,15 +205,20 @@ int16_t find_meter(SER::ConnectProgress& progress) {
       if (!platform::is_usbtmc_path(port)) again.push_back(port);
     }
   }
+  // The later rounds are quiet: each port's outcome was said once, and the title
+  // keeps the last port of the first round.
+  const std::string title = APP.TITLE;
   for (size_t round = 1; round < lines.size(); ++round) {
-    const std::string settings = platform::line_settings_text(lines[round]);
     for (const std::string& port : again) {
       fresh_start_screen();
       APP.PORT = port;
       ConnectWatch watch(progress);
       if (connect_on(port, watch, lines[round]) != 0) return kTrue;
-      report(port + ": no meter answered at " + settings);
     }
+  }
+  if (APP.TITLE != title) {
+    APP.TITLE = title;
+    screen().title(APP.TITLE);
   }
   APP.PORT.clear();
   std::string names;

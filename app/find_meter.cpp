@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/meter_choice.h"
 #include "app/port_list.h"
 #include "base/app_state.h"
 #include "base/errors.h"
 #include "identity/identity.h"
 #include "meter/identification.h"
 #include "meter/link.h"
+#include "meter/port_address.h"
 #include "platform/services.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
@@ -122,6 +124,10 @@ std::vector<std::string> reason_lines(const std::string& reason, size_t width, s
 std::string skip_reason(int open_error, const std::string& port) {
   const std::string network = network_failure(port);
   if (!network.empty()) return network;
+  // Line settings after the name that are wrong ("baud wants a whole number ...").
+  if (const PortAddress address = parse_port_address(port_target(port)); !address.error.empty()) {
+    return address.error;
+  }
   // What the system says of the path comes first, in the words of --list-ports: a
   // file or a folder, a path that is not there, a device the user may not open. Both
   // a busy port and a forbidden one fail with "Permission denied"; the access check
@@ -152,6 +158,11 @@ std::string not_found_reason(const ConnectWatch& watch, const std::string& port)
 }  // namespace
 
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
+  return connect_on(port, progress, named_port_line());
+}
+
+int16_t connect_on(const std::string& port, SER::ConnectProgress& progress,
+                   const platform::LineSettings& line) {
   // A long port name (a URL) starts further left, so that the progress and its ten
   // dots stay on their row.
   const int room = kStartColumns - static_cast<int>(("Connecting on port " + port + " ").size()) -
@@ -159,7 +170,7 @@ int16_t connect_on(const std::string& port, SER::ConnectProgress& progress) {
   screen().locate(5, std::max(1, std::min(15, room)), false);
   APP.TITLE = APPNAME() + " (" + port + " connecting...)";
   screen().title(APP.TITLE);
-  return SER::CONNECT(port, progress, program_meter_kind());
+  return SER::CONNECT_ANY(port, progress, listened_kinds(), line);
 }
 
 int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress,
@@ -174,19 +185,40 @@ int16_t connect_on_named(const std::string& port, SER::ConnectProgress& progress
 int16_t find_meter(SER::ConnectProgress& progress) {
   const std::string meter_name(program_meter_kind().name);
   std::vector<std::string> tried;
+  const std::vector<platform::LineSettings> lines = find_lines();
+  // The first round takes every candidate port at the first kind's line settings.
+  // Serial ports that opened but where no meter answered are tried again, one round
+  // for each other kind's settings (a network port's line is the far end's).
+  std::vector<std::string> again;
   for (const std::string& port : candidate_ports()) {
     if (!tried.empty()) fresh_start_screen();
     tried.push_back(port);
     APP.PORT = port;  // as if the command line had named it
     ConnectWatch watch(progress);
-    if (connect_on(port, watch) != 0) return kTrue;
+    if (connect_on(port, watch, lines.front()) != 0) return kTrue;
     if (watch.open_error != 0) {
       report(port + ": skipped: " + skip_reason(watch.open_error, port));
     } else if (const std::string network = network_failure(port); !network.empty()) {
       report(port + ": " + network);
     } else {
       report(port + ": no " + meter_name + " answered");
+      if (!platform::is_usbtmc_path(port)) again.push_back(port);
     }
+  }
+  // The later rounds are quiet: each port's outcome was said once, and the title
+  // keeps the last port of the first round.
+  const std::string title = APP.TITLE;
+  for (size_t round = 1; round < lines.size(); ++round) {
+    for (const std::string& port : again) {
+      fresh_start_screen();
+      APP.PORT = port;
+      ConnectWatch watch(progress);
+      if (connect_on(port, watch, lines[round]) != 0) return kTrue;
+    }
+  }
+  if (APP.TITLE != title) {
+    APP.TITLE = title;
+    screen().title(APP.TITLE);
   }
   APP.PORT.clear();
   std::string names;

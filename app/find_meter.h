@@ -14,6 +14,9 @@ namespace dialwise {
 // The port in the title with "connecting...", then CONNECT with its progress at
 // row 5, column 15 of the start screen. -1 when the meter answered.
 int16_t connect_on(const std::string& port, SER::ConnectProgress& progress);
+// The same with these line settings (the port's name may put its own over them).
+int16_t connect_on(const std::string& port, SER::ConnectProgress& progress,
+                   const platform::LineSettings& line);
 
 // connect_on for the port the command line names; when no meter identifies itself,
 // `why` says why as --find would ("no such device", "not a device", "permission denied

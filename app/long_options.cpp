@@ -13,6 +13,7 @@ struct LongWord {
   LongOption option;
   bool answers;  // answered on standard output, after which the program ends
   bool takes_value = false;
+  bool assigns = false;  // written --word=VALUE, one word
 };
 constexpr LongWord kLongWords[] = {
     {"--help", LongOption::kHelp, true},
@@ -20,11 +21,19 @@ constexpr LongWord kLongWords[] = {
     {"--list-ports", LongOption::kListPorts, true},
     {"--find", LongOption::kFind, false},
     {"--capture", LongOption::kCapture, false, true},
+    {"--meter", LongOption::kMeter, false, false, true},
+    {"--rate", LongOption::kRate, false, false, true},
 };
+
+bool matches(const LongWord& entry, std::string_view word) {
+  if (!entry.assigns) return entry.word == word;
+  return word.size() > entry.word.size() && word.starts_with(entry.word) &&
+         word[entry.word.size()] == '=';
+}
 
 const LongWord* find_long_word(std::string_view word) {
   for (const LongWord& entry : kLongWords) {
-    if (entry.word == word) return &entry;
+    if (matches(entry, word)) return &entry;
   }
   return nullptr;
 }
@@ -47,7 +56,10 @@ bool long_option_takes_value(LongOption option) {
 std::optional<std::string> long_option_value(LongOption option) {
   const int count = word_count();
   for (int i = 1; i <= count; ++i) {
-    if (long_option(GETCOMMAND(static_cast<int16_t>(i))) != option) continue;
+    const std::string word = GETCOMMAND(static_cast<int16_t>(i));
+    const LongWord* entry = find_long_word(word);
+    if (entry == nullptr || entry->option != option) continue;
+    if (entry->assigns) return word.substr(entry->word.size() + 1);
     return i < count ? GETCOMMAND(static_cast<int16_t>(i + 1)) : std::string();
   }
   return std::nullopt;

@@ -15,6 +15,8 @@ enum class LongOption {
   kListPorts,  // the serial ports that could hold a meter, on standard output
   kFind,       // no port named: the first port where the meter answers
   kCapture,    // --capture FILE: every byte on the meter's link written to FILE
+  kMeter,      // --meter=KIND: fluke45, scpi or a SCPI model's name; no detection
+  kRate,       // --rate=N: a polled meter's readings a second at most
 };
 
 // The long option a word is, spelled exactly ("--help"); nothing for any other word,
@@ -26,7 +28,8 @@ std::optional<LongOption> long_option(std::string_view word);
 bool long_option_takes_value(LongOption option);
 
 // The value of the first such option on the command line: the word after it, or empty
-// text when it is the last word; nothing when the option is not given.
+// text when it is the last word; nothing when the option is not given. An option
+// written with "=" (--meter=scpi) has the text after the "=" as its value.
 std::optional<std::string> long_option_value(LongOption option);
 
 // Whether a word of the command line (after the program's name) is this option.

@@ -102,6 +102,12 @@ std::vector<std::string> candidate_ports() {
   std::vector<std::string> ports =
       ports_from_list(platform::process().environment(kPortsVariable).value_or(""));
   for (const std::string& port : platform::serial_devices().candidates()) add_once(ports, port);
+  // USB-TMC instruments after the serial ports.
+  if (platform::UsbTmcDevice* device = platform::usbtmc()) {
+    for (const platform::UsbTmcInstrument& found : device->instruments()) {
+      add_once(ports, found.path);
+    }
+  }
   return ports;
 }
 
@@ -116,17 +122,36 @@ std::string port_list_text(const std::vector<platform::SerialDevice>& devices,
   return text;
 }
 
+namespace {
+
+// The USB-TMC instruments, one line each: the device and its maker and model.
+std::string usbtmc_lines() {
+  std::string text;
+  if (platform::UsbTmcDevice* device = platform::usbtmc()) {
+    for (const platform::UsbTmcInstrument& found : device->instruments()) {
+      std::string name = found.manufacturer;
+      if (!found.product.empty()) name += (name.empty() ? "" : " ") + found.product;
+      text += found.path + "  USB-TMC" + (name.empty() ? "" : "  " + name) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string port_list_now() {
   const std::vector<std::string> ports = candidate_ports();
+  const std::string usbtmc = usbtmc_lines();
   if (ports.empty()) return port_list_text({}, platform::serial_devices().naming());
   std::string text;
   for (const std::string& port : ports) {
+    if (platform::is_usbtmc_path(port)) continue;  // with the USB-TMC lines below
     // A URL is shown as it is: listing never connects to a server.
     text += (is_port_url(port) ? port_url_line(port)
                                : device_line(platform::serial_devices().describe(port))) +
             "\n";
   }
-  return text;
+  return text + usbtmc;
 }
 
 }  // namespace dialwise

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/extras_keys.h"
 #include "app/find_meter.h"
+#include "app/meter_choice.h"
 #include "base/app_state.h"
 #include "base/rounding.h"
 #include "base/title_marks.h"
@@ -195,6 +196,11 @@ int16_t INIT() {
   screen().title(APP.TITLE);
 
   if (GETPARAMS() == 0) return kFalse;
+  // --meter and --rate: a wrong one is said on standard error and ends the start.
+  if (const std::string wrong = choose_meter(); !wrong.empty()) {
+    std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), wrong.c_str());
+    return kFalse;
+  }
   start_capture();
 
   ScreenProgress progress;
@@ -247,6 +253,7 @@ void MAIN() {
 
 void close_everything() {
   close_web_listener();
+  meter_link().give_back_panel();
   meter_wire().close();
   stop_link_capture();
   close_reading_logs();

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "meter/meter_kind.h"
 
@@ -24,6 +26,11 @@ class Identification {
   // Starts at now_ms: the first question is due at once. on_question hears every
   // question as it goes out (the progress dots).
   Identification(const MeterKind& kind, int64_t now_ms, std::function<void()> on_question = {});
+  // Listens for the answer of any of the kinds (the first kind's query is asked, and
+  // every kind here asks the same); the first kind, in order, whose answer a reply
+  // is, is the meter's.
+  Identification(std::span<const MeterKind* const> kinds, int64_t now_ms,
+                 std::function<void()> on_question = {});
 
   // Takes the reply lines that have come (once a question went out), then sends the
   // next question when it is due. Identified: the identification is kept and the
@@ -34,12 +41,15 @@ class Identification {
   int64_t next_due_ms() const { return next_due_ms_; }
   // The identification text (after Outcome::identified).
   const std::string& ident() const { return ident_; }
+  // The kind that answered (after Outcome::identified).
+  const MeterKind& kind() const { return *kind_; }
   int questions() const { return asked_; }
   // The first reply line that was not the identification (empty when nothing but it,
   // or nothing at all, answered): what a device that is no such meter said first.
   const std::string& other_reply() const { return other_reply_; }
 
  private:
+  std::vector<const MeterKind*> kinds_;
   const MeterKind* kind_;
   std::function<void()> on_question_;
   int asked_ = 0;

@@ -32,4 +32,19 @@ void frame_lines(std::string& partial, std::string_view block, std::vector<std::
   append_capped(partial, block);
 }
 
+void frame_lf_lines(std::string& partial, bool& after_cr, std::string_view block,
+                    std::vector<std::string>& lines) {
+  for (const char byte : block) {
+    const bool was_cr = after_cr;
+    after_cr = byte == kCR;
+    if (byte == kLF && was_cr) continue;
+    if (byte == kCR || byte == kLF) {
+      lines.push_back(std::move(partial));
+      partial.clear();
+    } else if (partial.size() < kMaxLineBytes) {
+      partial.push_back(byte);
+    }
+  }
+}
+
 }  // namespace dialwise

@@ -19,4 +19,10 @@ inline constexpr size_t kMaxLineBytes = 4096;
 // stays in `partial` for the next block.
 void frame_lines(std::string& partial, std::string_view block, std::vector<std::string>& lines);
 
+// The same for a meter that ends its lines with LF (SCPI), or with CR LF: CR and LF
+// each complete a line, except the LF right after a CR, which ends the same line once.
+// `after_cr` carries, from block to block, whether the last byte taken was a CR.
+void frame_lf_lines(std::string& partial, bool& after_cr, std::string_view block,
+                    std::vector<std::string>& lines);
+
 }  // namespace dialwise

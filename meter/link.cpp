@@ -1,21 +1,30 @@
 // The serial link, and which link serves a port name.
 #include "meter/link.h"
 
+#include "base/errors.h"
 #include "base/program_state.h"
 #include "meter/meter_link.h"
 #include "meter/network_link.h"
 #include "meter/port_address.h"
 #include "meter/replay_link.h"
+#include "meter/usbtmc_link.h"
 #include "platform/port_names.h"
 #include "platform/services.h"
+#include "platform/usbtmc.h"
 
 namespace dialwise {
 namespace {
 
 class SerialLink final : public Link {
  public:
+  // A name may carry line settings after "?" (COM3?baud=115200&format=8N1): they go
+  // over the meter kind's, and the name before the "?" is the port.
   int open(const std::string& name, const platform::LineSettings& line) override {
-    return platform::serial_port().open(name, line);
+    if (name.find('?') == std::string::npos) return platform::serial_port().open(name, line);
+    const PortAddress address = parse_port_address(name);
+    if (!address.error.empty()) return kBadFileNameOrNumber;
+    return platform::serial_port().open(
+        address.path, platform_line_settings(address.line.applied_to(com_port_settings(line))));
   }
   int read_available(std::string& into) override {
     return platform::serial_port().read_available(into);
@@ -41,10 +50,12 @@ class SerialLink final : public Link {
 SerialLink g_serial;
 NetworkLink g_network;
 ReplayLink g_replay;
+UsbTmcLink g_usbtmc;
 Link* g_wire = &g_serial;
 const StateReset g_reset([] {
   g_network.close();
   g_replay.close();
+  g_usbtmc.close();
   g_wire = &g_serial;
 });
 
@@ -72,6 +83,7 @@ Link& serial_link() { return g_serial; }
 
 Link& link_for(const std::string& port_name) {
   const std::string target = port_target(port_name);
+  if (platform::is_usbtmc_path(target)) return g_usbtmc;
   if (!is_port_url(target)) return g_serial;
   if (parse_port_address(target).kind == PortKind::kReplay) return g_replay;
   return g_network;

@@ -57,8 +57,8 @@ bool is_port_url(std::string_view name);
 std::string port_target(const std::string& port_name);
 
 // The link that serves a port name: the replay for replay:, the network link for the
-// other URLs (socket://, rfc2217://; also through a COMn variable), the serial port
-// for everything else.
+// other URLs (socket://, rfc2217://; also through a COMn variable), the USB-TMC link
+// for /dev/usbtmcN, the serial port for everything else.
 Link& link_for(const std::string& port_name);
 
 // The link the meter is on: the one last chosen by open_meter_link (the serial link

@@ -17,6 +17,12 @@
 
 namespace dialwise {
 
+// What ends a line from the meter.
+enum class LineEnd {
+  cr,        // CR ends a line; an LF is dropped wherever it stands
+  cr_or_lf,  // CR or LF ends a line; the LF of a CR LF pair ends nothing more
+};
+
 enum class Delivery {
   streams,  // the meter sends its readings by itself once set up
   polled,   // the meter is asked for each reading with the poll command
@@ -40,6 +46,14 @@ struct MeterKind {
   // A line from the meter decoded: both displays and the line; nothing for a line
   // that is not a reading. Arrival and sequence number are stamped by the caller.
   std::optional<Reading> (*decode)(std::string_view line) = nullptr;
+  // Recognises the kind's answer in place of reply_prefix when set.
+  bool (*accepts)(std::string_view reply) = nullptr;
+  // Put before the identification text (the title reads it behind the port).
+  std::string_view ident_lead = {};
+  LineEnd line_end = LineEnd::cr;
+  // Polled through the SCPI dialogue of its model (meter/scpi_poller.h) rather than
+  // with poll_command and decode.
+  bool scpi_dialogue = false;
 };
 
 // Whether a reply line is this kind's answer to its identification query.
@@ -53,7 +67,17 @@ std::string identification_text(const MeterKind& kind, std::string_view reply);
 // 9600 8N1.
 const MeterKind& fluke45_kind();
 
-// The kind the program talks to.
+// The polled SCPI meters: any "*IDN?" answer of maker, model and more fields that is
+// not the Fluke 45's; the model table (meter/scpi_models.h) says how each is asked.
+// Lines end in LF (CR LF accepted); 9600 8N1 unless the model or the port says more.
+const MeterKind& scpi_kind();
+
+// The kind the program talks to: the one identified last (the Fluke 45 before any).
 const MeterKind& program_meter_kind();
+void set_program_meter_kind(const MeterKind& kind);
+// The line settings the meter answered with (its kind's before any), which a
+// reconnection opens the port with again.
+const platform::LineSettings& program_meter_line();
+void set_program_meter_line(const platform::LineSettings& line);
 
 }  // namespace dialwise

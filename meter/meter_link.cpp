@@ -12,15 +12,28 @@
 #include "identity/error_report.h"
 #include "meter/decoding.h"
 #include "meter/link.h"
+#include "meter/scpi_identity.h"
 #include "meter/serial_line.h"
 
 namespace dialwise {
 namespace {
 
 MeterLink g_link;
-const StateReset g_reset([] { g_link = MeterLink(); });
+ScpiChoice g_scpi_choice;
+const StateReset g_reset([] {
+  g_link = MeterLink();
+  g_scpi_choice = ScpiChoice();
+});
 
 }  // namespace
+
+ScpiChoice& scpi_choice() { return g_scpi_choice; }
+
+const scpi::ScpiModel& scpi_model_for(std::string_view identification) {
+  if (g_scpi_choice.model != nullptr) return *g_scpi_choice.model;
+  const std::optional<scpi::Identity> identity = scpi::parse_identity(identification);
+  return identity ? scpi::match_model(*identity) : scpi::generic_model();
+}
 
 MeterLink::MeterLink(const MeterKind& kind) : kind_(&kind) {}
 
@@ -28,6 +41,7 @@ void MeterLink::lose(int64_t now_ms) {
   meter_wire().close();
   SER::discard_partial_line();
   dialogue_.reset();
+  poller_.reset();
   state_ = State::waiting;
   next_try_ms_ = now_ms + kReconnectMs;
 }
@@ -36,7 +50,7 @@ void MeterLink::try_open(int64_t now_ms) {
   if (now_ms < next_try_ms_) return;
   {
     ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
-    if (open_meter_link(APP.PORT, kind_->line) != 0) {
+    if (open_meter_link(APP.PORT, kind_ != nullptr ? kind_->line : program_meter_line()) != 0) {
       next_try_ms_ = now_ms + kReconnectMs;  // not there yet
       return;
     }
@@ -65,7 +79,8 @@ void MeterLink::follow_opening(int64_t now_ms) {
     SER::discard_partial_line();
   }
   state_ = State::asking;
-  dialogue_.emplace(*kind_, now_ms);
+  SER::set_line_end(kind().line_end);
+  dialogue_.emplace(kind(), now_ms);
   follow_dialogue(now_ms);
 }
 
@@ -93,12 +108,16 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
   switch (state_) {
     case State::up: {
       const bool bytes_came = SER::read_waiting();
+      if (kind().scpi_dialogue) {
+        follow_scpi(now_ms, readings, bytes_came);
+        break;
+      }
       for (SER::ReceivedLine line; SER::take_line(line);) {
         if (holds_control_bytes(line.bytes)) {
           ++noise_lines_;
           continue;
         }
-        std::optional<Reading> reading = kind_->decode(line.bytes);
+        std::optional<Reading> reading = kind().decode(line.bytes);
         if (!reading) continue;  // prompts, error texts, garbage: nothing changes
         reading->arrived_ms = line.arrived_ms;
         reading->arrived_wall = line.arrived_wall;
@@ -126,12 +145,48 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
   return readings;
 }
 
+// A SCPI meter: its lines answer the poller, which says what to send next. One that
+// stops answering on a line that stays open is reconnected as one that hung up.
+void MeterLink::follow_scpi(int64_t now_ms, std::vector<Reading>& readings, bool bytes_came) {
+  if (!poller_) {
+    poller_.emplace(scpi_model_for(APP.IDENT), now_ms, g_scpi_choice.rate);
+  }
+  for (SER::ReceivedLine line; SER::take_line(line);) {
+    if (holds_control_bytes(line.bytes)) {
+      ++noise_lines_;
+      continue;
+    }
+    std::optional<Reading> reading = poller_->take_line(line.bytes, line.arrived_ms);
+    if (!reading) continue;
+    reading->arrived_ms = line.arrived_ms;
+    reading->arrived_wall = line.arrived_wall;
+    reading->sequence = ++sequence_;
+    readings.push_back(std::move(*reading));
+  }
+  if (!bytes_came && meter_wire().hung_up()) {
+    lose(now_ms);
+    return;
+  }
+  {
+    ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
+    poller_->step(now_ms, [](const std::string& bytes) { SER::SEND_BYTES(bytes); });
+  }
+  if (poller_->missed_in_a_row() >= kMissedBeforeReconnect) lose(now_ms);
+}
+
+void MeterLink::give_back_panel() {
+  if (state_ != State::up || !kind().scpi_dialogue) return;
+  const scpi::ScpiModel& model = poller_ ? poller_->model() : scpi_model_for(APP.IDENT);
+  ErrorTrapScope trap;  // a port that has gone has nothing to give back
+  for (const scpi::Step& step : scpi::closing_steps(model)) SER::SEND_BYTES(step.bytes);
+}
+
 void MeterLink::poll_if_due(int64_t now_ms) {
-  if (kind_->delivery != Delivery::polled || now_ms < next_poll_ms_) return;
+  if (kind().delivery != Delivery::polled || now_ms < next_poll_ms_) return;
   // The answer is a reading line like any other; a refused byte only costs a reading.
   ErrorTrapScope trap;  // the port's errors are caught as in CONNECT
-  SER::SEND(std::string(kind_->poll_command));
-  next_poll_ms_ = now_ms + std::max<int64_t>(kind_->poll_interval_ms, 1);
+  SER::SEND(std::string(kind().poll_command));
+  next_poll_ms_ = now_ms + std::max<int64_t>(kind().poll_interval_ms, 1);
 }
 
 void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
@@ -145,7 +200,11 @@ void MeterLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
       set.due_at(dialogue_->next_due_ms());
       break;
     case State::up:
-      if (kind_->delivery == Delivery::polled) set.due_at(next_poll_ms_);
+      if (kind().scpi_dialogue) {
+        set.due_at(poller_ ? poller_->next_due_ms() : now_ms);
+      } else if (kind().delivery == Delivery::polled) {
+        set.due_at(next_poll_ms_);
+      }
       // Lines read with the meter's answer to its identification are taken at once.
       if (SER::lines_waiting()) set.due_at(now_ms);
       break;

@@ -14,6 +14,7 @@
 #include "base/reading.h"
 #include "meter/identification.h"
 #include "meter/meter_kind.h"
+#include "meter/scpi_poller.h"
 #include "platform/waiting.h"
 
 namespace dialwise {
@@ -23,9 +24,27 @@ inline constexpr int64_t kReconnectMs = 2000;
 // How often a wire the system cannot wait on is looked at.
 inline constexpr int64_t kWireLookMs = 50;
 
+// A polled meter that leaves this many queries in a row unanswered has gone quiet on
+// a line that stays open: the port is opened anew and the meter identified again.
+inline constexpr int kMissedBeforeReconnect = 3;
+
+// What the command line chose for a SCPI meter: the model (--meter=NAME; nullptr: the
+// one its identification matches) and the readings a second at most (--rate).
+struct ScpiChoice {
+  const scpi::ScpiModel* model = nullptr;
+  double rate = kDefaultScpiRate;
+};
+ScpiChoice& scpi_choice();  // reset with the rest of the program's state
+
+// The model row for a SCPI meter's identification text: the one --meter named, else
+// the table's match for the reply, else the generic row.
+const scpi::ScpiModel& scpi_model_for(std::string_view identification);
+
 class MeterLink {
  public:
-  explicit MeterLink(const MeterKind& kind = program_meter_kind());
+  // Follows the program's kind (program_meter_kind), whichever was identified.
+  MeterLink() = default;
+  explicit MeterLink(const MeterKind& kind);
 
   // While up: one read of the wire, and every line complete now (from this read or
   // left from the connection) decoded; lines that are not readings are dropped; a
@@ -44,7 +63,10 @@ class MeterLink {
   uint64_t noise_lines() const { return noise_lines_; }
   // True once after the meter has been identified again (APP.IDENT is set anew).
   bool take_reconnected();
-  const MeterKind& kind() const { return *kind_; }
+  const MeterKind& kind() const { return kind_ != nullptr ? *kind_ : program_meter_kind(); }
+  // On the way out: a SCPI meter gets its panel back where its model has a command for
+  // it (SYST:LOC). Nothing for other meters or a link that is down.
+  void give_back_panel();
 
  private:
   enum class State { up, waiting, opening, asking };
@@ -54,7 +76,10 @@ class MeterLink {
   void follow_dialogue(int64_t now_ms);
   void poll_if_due(int64_t now_ms);
 
-  const MeterKind* kind_;
+  void follow_scpi(int64_t now_ms, std::vector<Reading>& readings, bool bytes_came);
+
+  const MeterKind* kind_ = nullptr;
+  std::optional<ScpiPoller> poller_;
   State state_ = State::up;
   int64_t next_try_ms_ = 0;                 // waiting: when to open the port again
   std::optional<Identification> dialogue_;  // asking

@@ -46,6 +46,9 @@ LineSettings com_port_settings(const platform::LineSettings& line) {
     case platform::FlowControl::rts_cts:
       settings.flow = FlowControl::kRtsCts;
       break;
+    case platform::FlowControl::dtr_dsr:
+      settings.flow = FlowControl::kDtrDsr;
+      break;
   }
   settings.dtr = line.dtr ? LineLevel::kOn : LineLevel::kOff;
   settings.rts = line.rts ? LineLevel::kOn : LineLevel::kOff;
@@ -273,6 +276,33 @@ void NetworkLink::add_waits(platform::WaitSet& set, int64_t now_ms) {
     case Stage::kFailed:
       break;
   }
+}
+
+platform::LineSettings platform_line_settings(const LineSettings& settings) {
+  platform::LineSettings line;
+  line.baud = static_cast<int>(settings.baud);
+  line.data_bits = settings.data_bits;
+  line.parity = settings.parity == Parity::kOdd    ? platform::Parity::odd
+                : settings.parity == Parity::kEven ? platform::Parity::even
+                                                   : platform::Parity::none;
+  line.stop_bits = settings.stop_bits == StopBits::kTwo ? 2 : 1;
+  switch (settings.flow) {
+    case FlowControl::kNone:
+      line.flow = platform::FlowControl::none;
+      break;
+    case FlowControl::kRtsCts:
+      line.flow = platform::FlowControl::rts_cts;
+      break;
+    case FlowControl::kDtrDsr:
+      line.flow = platform::FlowControl::dtr_dsr;
+      break;
+    case FlowControl::kXonXoff:
+      line.flow = platform::FlowControl::xon_xoff;
+      break;
+  }
+  line.dtr = settings.dtr != LineLevel::kOff;
+  line.rts = settings.rts != LineLevel::kOff;
+  return line;
 }
 
 }  // namespace dialwise

@@ -26,6 +26,9 @@ inline constexpr int64_t kLookupLookMs = 50;
 
 // The meter's line settings as the COM port option asks for them.
 LineSettings com_port_settings(const platform::LineSettings& line);
+// The reverse, for a serial port the program opens itself (mark and space parity and
+// 1.5 stop bits have no place there: they stay as none and 1).
+platform::LineSettings platform_line_settings(const LineSettings& settings);
 
 class NetworkLink final : public Link {
  public:

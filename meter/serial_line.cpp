@@ -23,9 +23,13 @@ namespace {
 std::string RECEIVEDBYTES;
 // Lines complete but not taken yet, oldest first.
 std::deque<ReceivedLine> g_complete;
+LineEnd g_line_end = LineEnd::cr;
+bool g_after_cr = false;  // the last byte framed was a CR (LF framing)
 const StateReset g_reset([] {
   RECEIVEDBYTES.clear();
   g_complete.clear();
+  g_line_end = LineEnd::cr;
+  g_after_cr = false;
 });
 
 // How often CONNECT looks at a wire that is coming up.
@@ -45,6 +49,14 @@ bool read_block(std::string& block) {
 void discard_partial_line() {
   RECEIVEDBYTES.clear();
   g_complete.clear();
+  g_after_cr = false;
+}
+
+void set_line_end(LineEnd end) { g_line_end = end; }
+
+void SEND_BYTES(const std::string& bytes) {
+  capture_link_bytes(CaptureDirection::kToMeter, bytes);
+  meter_wire().write(bytes, [&](int error) { raise_error(error, "Sending to the meter"); });
 }
 
 // Whatever waited before we asked anything is read and dropped, without RECEIVE, so
@@ -71,7 +83,11 @@ bool read_waiting() {
   const int64_t arrived_ms = clock.monotonic_ms();
   const WallTime arrived_wall = clock.wall_time();
   std::vector<std::string> lines;
-  frame_lines(RECEIVEDBYTES, block, lines);
+  if (g_line_end == LineEnd::cr) {
+    frame_lines(RECEIVEDBYTES, block, lines);
+  } else {
+    frame_lf_lines(RECEIVEDBYTES, g_after_cr, block, lines);
+  }
   for (std::string& line : lines) g_complete.push_back({std::move(line), arrived_ms, arrived_wall});
   return true;
 }
@@ -93,14 +109,21 @@ std::string RECEIVE() {
 }
 
 int16_t CONNECT(const std::string& port_name, ConnectProgress& out, const MeterKind& kind) {
+  const MeterKind* const kinds[] = {&kind};
+  return CONNECT_ANY(port_name, out, kinds, kind.line);
+}
+
+int16_t CONNECT_ANY(const std::string& port_name, ConnectProgress& out,
+                    std::span<const MeterKind* const> kinds, const platform::LineSettings& line) {
   ErrorTrapScope trap;
+  set_line_end(kinds.size() == 1 ? kinds.front()->line_end : LineEnd::cr_or_lf);
 
   out.print("Connecting on port ", false);
   out.print(port_name, false);
   out.print(" ", false);
 
   APP.ERRCODE = 0;
-  const int open_error = open_meter_link(port_name, kind.line);
+  const int open_error = open_meter_link(port_name, line);
   if (open_error != 0) {
     raise_error(open_error, "Opening port " + port_name);
     out.open_failed(open_error);
@@ -122,11 +145,14 @@ int16_t CONNECT(const std::string& port_name, ConnectProgress& out, const MeterK
 
   if (APP.ERRCODE == 0) {
     discard_waiting_input();
-    Identification dialogue(kind, clock.monotonic_ms(), [&] { out.print(".", false); });
+    Identification dialogue(kinds, clock.monotonic_ms(), [&] { out.print(".", false); });
     for (;;) {
       const Identification::Outcome outcome = dialogue.step(clock.monotonic_ms());
       if (outcome == Identification::Outcome::identified) {
         APP.IDENT = dialogue.ident();
+        set_program_meter_kind(dialogue.kind());
+        set_program_meter_line(line);
+        set_line_end(dialogue.kind().line_end);
         disarm_error_trap();
         out.print("", true);
         return kTrue;

@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/local_time.h"
 #include "meter/line_framing.h"
 #include "meter/meter_kind.h"
+#include "platform/line_settings.h"
 
 namespace dialwise::SER {
 
@@ -19,6 +21,12 @@ inline constexpr size_t kMaxLineBytes = dialwise::kMaxLineBytes;
 
 // Sends the command followed by CR LF.
 void SEND(const std::string& command);
+
+// Sends the bytes as they are (a command that carries its own terminator).
+void SEND_BYTES(const std::string& bytes);
+
+// How the lines are cut from the next byte on: the line end of the meter's kind.
+void set_line_end(LineEnd end);
 
 // The next complete reply line without its CR, or empty when none has arrived. Reads
 // the wire only when no complete line is waiting already; never waits.
@@ -65,5 +73,11 @@ void discard_waiting_input();
 // stays open), 0 on failure (the port is closed).
 int16_t CONNECT(const std::string& port, ConnectProgress& progress,
                 const MeterKind& kind = program_meter_kind());
+
+// CONNECT listening for any of the kinds, with these line settings: the kind that
+// answers becomes the program's (set_program_meter_kind) and cuts the lines from then
+// on. While several listen, CR and LF both end a line.
+int16_t CONNECT_ANY(const std::string& port, ConnectProgress& progress,
+                    std::span<const MeterKind* const> kinds, const platform::LineSettings& line);
 
 }  // namespace dialwise::SER

@@ -9,6 +9,7 @@ std::string line_settings_text(const LineSettings& line) {
                      kParity[static_cast<int>(line.parity)] + std::to_string(line.stop_bits);
   if (line.flow == FlowControl::xon_xoff) text += " XON/XOFF";
   if (line.flow == FlowControl::rts_cts) text += " RTS/CTS";
+  if (line.flow == FlowControl::dtr_dsr) text += " DTR/DSR";
   return text;
 }
 

@@ -13,6 +13,7 @@ enum class FlowControl {
   none,      // nothing holds the bytes back
   xon_xoff,  // the bytes 17 and 19 stop and start the other side
   rts_cts,   // the hardware lines RTS and CTS
+  dtr_dsr,   // the host holds DTR on and sends only while the meter's DSR is on
 };
 
 struct LineSettings {

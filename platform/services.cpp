@@ -36,4 +36,6 @@ bool end_requested() {
 
 Network& network() { return installed(g_services.network, "network"); }
 
+UsbTmcDevice* usbtmc() { return g_services.usbtmc; }
+
 }  // namespace dialwise::platform

@@ -11,6 +11,7 @@
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 #include "platform/sockets.h"
+#include "platform/usbtmc.h"
 
 namespace dialwise::platform {
 
@@ -22,6 +23,8 @@ struct Services {
   Clock* clock = nullptr;
   SerialDevices* serial_devices = nullptr;
   Network* network = nullptr;
+  // Optional: where the system has no USB-TMC driver, none.
+  UsbTmcDevice* usbtmc = nullptr;
 };
 
 // Makes these the program's services. Every member must be set.
@@ -38,6 +41,8 @@ Process& process();
 Clock& clock();
 SerialDevices& serial_devices();
 Network& network();
+// The USB-TMC device, or nullptr where the system has none.
+UsbTmcDevice* usbtmc();
 
 // Whether the program was asked from outside to end (Process::end_requested); false
 // while no process is installed. The one question every waiting loop asks, the

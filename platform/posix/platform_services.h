@@ -17,6 +17,7 @@ Files& posix_files();
 Process& posix_process();
 Clock& posix_clock();
 SerialDevices& posix_serial_devices();
+UsbTmcDevice& posix_usbtmc();
 
 // The serial devices as sysfs and /dev show them below `root` instead of "/" (a test
 // tree). posix_serial_devices() uses the root in DIALWISE_SYSROOT, else "/".

@@ -163,6 +163,7 @@ class PosixSerialPort final : public SerialPort {
       return error;
     }
     fd_ = fd;
+    dsr_flow_ = line.flow == FlowControl::dtr_dsr;
     return 0;
   }
 
@@ -185,6 +186,15 @@ class PosixSerialPort final : public SerialPort {
   int write_byte(unsigned char byte) override {
     if (fd_ < 0) return kBadFileNameOrNumber;
     const int64_t deadline = clock().monotonic_ms() + kWriteTimeoutMs;
+    // DTR/DSR: the terminal driver has no such handshake, so the byte waits here
+    // (within the same bound) while the meter holds DSR off. A device without modem
+    // lines answers nothing and is not held back.
+    for (int status = 0;
+         dsr_flow_ && ioctl(fd_, TIOCMGET, &status) == 0 && (status & TIOCM_DSR) == 0;) {
+      if (clock().monotonic_ms() >= deadline) return kDeviceUnavailable;
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, kDsrLookMs);
+    }
     for (;;) {
       const ssize_t put = ::write(fd_, &byte, 1);
       if (put == 1) return 0;
@@ -257,6 +267,8 @@ class PosixSerialPort final : public SerialPort {
   }
 
   int fd_ = -1;
+  bool dsr_flow_ = false;
+  static constexpr int kDsrLookMs = 5;
 };
 
 }  // namespace

@@ -37,10 +37,14 @@ bool make_meter_settings(DCB& dcb, const LineSettings& line) {
   const bool hardware = line.flow == FlowControl::rts_cts;
   const bool software = line.flow == FlowControl::xon_xoff;
   dcb.fOutxCtsFlow = hardware ? TRUE : FALSE;
-  dcb.fOutxDsrFlow = FALSE;
+  const bool dsr = line.flow == FlowControl::dtr_dsr;
+  dcb.fOutxDsrFlow = dsr ? TRUE : FALSE;
   dcb.fDsrSensitivity = FALSE;
-  // The lines held as the meter wants them, never used as handshake but for RTS/CTS.
-  dcb.fDtrControl = line.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  // The lines held as the meter wants them, used as handshake only for RTS/CTS and
+  // DTR/DSR.
+  dcb.fDtrControl = dsr        ? DTR_CONTROL_HANDSHAKE
+                    : line.dtr ? DTR_CONTROL_ENABLE
+                               : DTR_CONTROL_DISABLE;
   dcb.fRtsControl = hardware   ? RTS_CONTROL_HANDSHAKE
                     : line.rts ? RTS_CONTROL_ENABLE
                                : RTS_CONTROL_DISABLE;

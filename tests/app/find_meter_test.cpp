@@ -208,6 +208,49 @@ TEST_F(FindMeter, ANamedPortThatFailsSaysWhy) {
   }
 }
 
+// Settings after the port's name go over the meter's; --meter=MODEL brings the
+// model's own; a wrong setting is said plainly.
+TEST_F(FindMeter, LineSettingsFollowTheModelAndThePortsName) {
+  struct Case {
+    const char* arguments;
+    platform::LineSettings line;  // what the port is opened with
+  };
+  const Case cases[] = {
+      {"/dev/ttyUSB0", {9600, 8, platform::Parity::none, 1, platform::FlowControl::none}},
+      {"/dev/ttyUSB0?baud=115200&format=7E2&handshake=xonxoff",
+       {115200, 7, platform::Parity::even, 2, platform::FlowControl::xon_xoff}},
+      {"--meter=34401a /dev/ttyUSB0",
+       {9600, 8, platform::Parity::none, 2, platform::FlowControl::dtr_dsr}},
+      {"/dev/ttyUSB0?baud=4800 --meter=XDM1041",
+       {4800, 8, platform::Parity::none, 1, platform::FlowControl::none}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    reset_program_state();
+    CRLF = "\r\n";
+    command_line(c.arguments);
+    fake.port.replies["*IDN?"] = "HEWLETT-PACKARD,34401A,0,10-5-2\n";
+    std::string errors;
+    EXPECT_EQ(init(errors), -1) << errors;
+    EXPECT_EQ(fake.port.opened.back(), "/dev/ttyUSB0");
+    EXPECT_EQ(fake.port.line, c.line);
+    EXPECT_EQ(APP.TITLE, "dialwise (" + APP.PORT + ") HEWLETT-PACKARD,34401A,0,10-5-2");
+    close_everything();
+  }
+  reset_program_state();
+  command_line("/dev/ttyUSB0?baud=fast");
+  std::string errors;
+  EXPECT_EQ(init(errors), 0);
+  EXPECT_EQ(errors,
+            "dialwise: /dev/ttyUSB0?baud=fast: baud wants a whole number from 1 to 4000000, "
+            "not \"fast\"\n");
+  reset_program_state();
+  command_line("--meter=hp3458 /dev/ttyUSB0");
+  EXPECT_EQ(init(errors), 0);
+  EXPECT_NE(errors.find("--meter wants one of fluke45, 34401a"), std::string::npos) << errors;
+  fake.port.replies["*IDN?"] = kIdentification;
+}
+
 TEST(TriedPortsLines, PortsPackedIntoTheRowsAndTheRestCounted) {
   const std::vector<std::string> few = {"/dev/pts/1", "/dev/ttyS0"};
   EXPECT_EQ(tried_ports_lines(few, 53, 4), Lines{"Tried: /dev/pts/1 /dev/ttyS0"});

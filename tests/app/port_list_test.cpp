@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fake_services.h"
+#include "tests/support/fake_usbtmc.h"
 
 namespace dialwise {
 namespace {
@@ -93,6 +94,20 @@ TEST(PortListNow, DescribesEveryCandidateAndOpensNothing) {
   EXPECT_EQ(port_list_now(), "/dev/pts/4  no such device\n/dev/ttyS0  can be opened\n");
   EXPECT_EQ(fake.devices.described, (Ports{"/dev/pts/4", "/dev/ttyS0"}));
   EXPECT_TRUE(fake.port.opened.empty());
+}
+
+// USB-TMC instruments follow the serial ports, with their maker and model.
+TEST(PortListNow, ListsUsbTmcInstrumentsAfterTheSerialPorts) {
+  testing::FakeServices fake;
+  testing::FakeUsbTmc tmc;
+  testing::ScopedUsbTmc installed(&tmc);
+  fake.devices.add("/dev/ttyS0");
+  EXPECT_EQ(candidate_ports(), (Ports{"/dev/ttyS0", "/dev/usbtmc0"}));
+  const std::string text = port_list_now();
+  EXPECT_EQ(text.substr(text.find("/dev/usbtmc0")),
+            "/dev/usbtmc0  USB-TMC  Keysight Technologies 34461A\n");
+  EXPECT_EQ(fake.devices.described, Ports{"/dev/ttyS0"});
+  EXPECT_TRUE(tmc.opened.empty());
 }
 
 TEST(PortListNow, ShowsUrlsAsTheyAreWithoutConnecting) {

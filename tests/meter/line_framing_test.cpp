@@ -45,6 +45,37 @@ TEST(LineFraming, BlocksBecomeLines) {
   }
 }
 
+// A SCPI meter ends its lines with LF, some with CR LF: either is one end, and the
+// pair split over two reads is still one.
+TEST(LineFraming, LfLinesEndAtLfCrOrCrLf) {
+  const FramingCase cases[] = {
+      // clang-format off
+      {"LF lines", {"+1.0E+00\n+2.0E+00\n"}, {"+1.0E+00", "+2.0E+00"}, ""},
+      {"CR LF lines", {"A\r\nB\r\n"}, {"A", "B"}, ""},
+      {"CR LF split over reads", {"A\r", "\nB\r", "\n"}, {"A", "B"}, ""},
+      {"a reply in pieces", {"+1.2", "3456E", "+00\n"}, {"+1.23456E+00"}, ""},
+      {"lone CR ends a line", {"A\rB\n"}, {"A", "B"}, ""},
+      {"empty lines", {"\n\r\n"}, {"", ""}, ""},
+      {"half a line waits", {"OWON,XDM\n+1"}, {"OWON,XDM"}, "+1"},
+      // clang-format on
+  };
+  for (const FramingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string partial;
+    bool after_cr = false;
+    std::vector<std::string> lines;
+    for (const std::string& block : c.blocks) frame_lf_lines(partial, after_cr, block, lines);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(partial, c.partial);
+  }
+  std::string partial(kMaxLineBytes, 'x');
+  bool after_cr = false;
+  std::vector<std::string> lines;
+  frame_lf_lines(partial, after_cr, "yyy\n", lines);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(kMaxLineBytes, 'x'));
+}
+
 TEST(LineFraming, AnEndlessLineKeepsItsFirst4096BytesWhateverTheBlocks) {
   std::string endless;
   for (int i = 0; i < 10000; ++i) endless.push_back(static_cast<char>('0' + i % 10));

@@ -20,6 +20,9 @@ constexpr LongWord kLongWords[] = {
     {"--list-ports", LongOption::kListPorts, true},
     {"--find", LongOption::kFind, false},
     {"--capture", LongOption::kCapture, false, true},
+    {"--mqtt", LongOption::kMqtt, false, true},
+    {"--mqtt-ca", LongOption::kMqttCa, false, true},
+    {"--mqtt-password-file", LongOption::kMqttPasswordFile, false, true},
 };
 
 const LongWord* find_long_word(std::string_view word) {

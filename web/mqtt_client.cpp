@@ -170,18 +170,15 @@ void on_message(mosquitto*, void*, const mosquitto_message* message) {
 }
 
 std::string refusal_text(int rc) {
-  switch (rc) {
-    case 4:
-    case 134:
-      return "the broker refused the user name or password "
-             "(DIALWISE_MQTT_USER, DIALWISE_MQTT_PASSWORD or --mqtt-password-file)";
-    case 5:
-    case 135:
-      return "the broker refused the connection: not authorised "
-             "(a user name and password may be needed)";
-    default:
-      return std::string("the broker refused the connection: ") + mosquitto_connack_string(rc);
+  // A broker of MQTT 3.1.1 says "not authorised" for a wrong password as often as
+  // "bad user name or password".
+  if (rc == 4 || rc == 5 || rc == 134 || rc == 135) {
+    return std::string("the broker refused the user name or password (") +
+           mosquitto_connack_string(rc) +
+           "; they come from DIALWISE_MQTT_USER and DIALWISE_MQTT_PASSWORD or "
+           "--mqtt-password-file)";
   }
+  return std::string("the broker refused the connection: ") + mosquitto_connack_string(rc);
 }
 
 // The attempt failed or the connection was lost: the socket is closed, and the next

@@ -1,0 +1,388 @@
+// Publishing over MQTT to a real broker: Debian's mosquitto, started here on a free
+// port with a password file, watched by its own mosquitto_sub, the payloads parsed by
+// jq. The program runs on the meter simulator; nothing of the broker is faked.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/loopback_client.h"
+#include "tests/support/meter_sim.h"
+#include "tests/support/program_run.h"
+#include "tests/support/web_program.h"
+
+extern char** environ;
+
+namespace dialwise::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char kUser[] = "meter";
+const char kPassword[] = "s3cret-pass";
+
+void pause_ms(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A child process with its output in a file; ended (TERM, then KILL) at the end.
+class Child {
+ public:
+  Child(std::vector<std::string> argv, const std::string& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool started() const { return pid_ > 0; }
+  void signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      pause_ms(20);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// mosquitto on 127.0.0.1 with one user, anonymous clients refused.
+class Broker {
+ public:
+  Broker() : port_(free_local_port()) {
+    const std::string passwords = dir_.path() + "/passwords";
+    const std::string make = "mosquitto_passwd -b -c " + passwords + " " + kUser + " " + kPassword;
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    std::ofstream conf(dir_.path() + "/mosquitto.conf");
+    conf << "listener " << port_ << " 127.0.0.1\n"
+         << "allow_anonymous false\npassword_file " << passwords << "\npersistence false\n";
+    // As root the broker drops to its own user, who could not read the password file.
+    if (getuid() == 0) conf << "user root\n";
+    conf.close();
+    start();
+  }
+  void start() {
+    process_ = std::make_unique<Child>(
+        std::vector<std::string>{"mosquitto", "-c", dir_.path() + "/mosquitto.conf"},
+        dir_.path() + "/broker.log");
+    wait_until([&] { return LoopbackClient(port_).connected(); }, [] { pause_ms(20); });
+  }
+  Child& process() { return *process_; }
+  void stop() { process_.reset(); }
+  int port() const { return port_; }
+  std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  TempDir dir_;
+  int port_;
+  std::unique_ptr<Child> process_;
+};
+
+// One message as mosquitto_sub prints it with -F "%r %t %p": retained flag, topic,
+// payload.
+struct Message {
+  bool retained = false;
+  std::string topic;
+  std::string payload;
+};
+
+// mosquitto_sub on everything the program publishes, from its start on.
+class Subscriber {
+ public:
+  explicit Subscriber(const Broker& broker)
+      : output_(dir_.path() + "/messages"),
+        process_({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-u",
+                  kUser, "-P", kPassword, "-q", "1", "-F", "%r %t %p", "-t", "dialwise/#", "-t",
+                  "homeassistant/#"},
+                 output_) {
+    // Subscribed once the broker's retained messages (or nothing) could come.
+    pause_ms(300);
+  }
+  std::vector<Message> messages() const {
+    std::vector<Message> out;
+    std::istringstream lines(file_text(output_));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find(' ');
+      const size_t second = line.find(' ', first + 1);
+      if (first == std::string::npos || second == std::string::npos) continue;
+      out.push_back({line.substr(0, first) == "1", line.substr(first + 1, second - first - 1),
+                     line.substr(second + 1)});
+    }
+    return out;
+  }
+  std::vector<Message> on(const std::string& topic_end) const {
+    std::vector<Message> out;
+    for (const Message& m : messages()) {
+      if (m.topic.ends_with(topic_end)) out.push_back(m);
+    }
+    return out;
+  }
+  std::optional<Message> last_on(const std::string& topic_end) const {
+    const std::vector<Message> all = on(topic_end);
+    if (all.empty()) return std::nullopt;
+    return all.back();
+  }
+  bool wait_for(const std::string& topic_end, const std::string& payload,
+                milliseconds limit = seconds(10)) const {
+    return wait_until(
+        [&] {
+          const std::optional<Message> m = last_on(topic_end);
+          return m && (payload.empty() || m->payload == payload);
+        },
+        [] { pause_ms(50); }, limit);
+  }
+
+ private:
+  TempDir dir_;
+  std::string output_;
+  Child process_;
+};
+
+// jq -e with the filter on the payload: true when it parses and the filter holds.
+bool jq_holds(const std::string& payload, const std::string& filter) {
+  TempDir dir;
+  const std::string file = dir.path() + "/payload.json";
+  std::ofstream(file, std::ios::binary) << payload;
+  const std::string command = "jq -e '" + filter + "' " + file + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct MeterAndProgram {
+  MeterAndProgram(const std::vector<std::string>& sim_options, bool sim_stdin,
+                  std::vector<std::string> args, std::map<std::string, std::string> env)
+      : sim(sim_options, sim_stdin) {
+    ProgramOptions options;
+    options.args = {sim.device()};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.env = std::move(env);
+    options.env_removed = {"DIALWISE_MQTT_USER", "DIALWISE_MQTT_PASSWORD"};
+    run = std::make_unique<ProgramRun>(options);
+  }
+  MeterSim sim;
+  std::unique_ptr<ProgramRun> run;
+};
+
+std::map<std::string, std::string> credentials_env() {
+  return {{"DIALWISE_MQTT_USER", kUser}, {"DIALWISE_MQTT_PASSWORD", kPassword}};
+}
+
+TEST(MqttBroker, ReadingsStateAndRetainedConfigsArriveAndParse) {
+  Broker broker;
+  Subscriber watch(broker);
+  MeterAndProgram meter({"--stdin", "--ident", "FLUKE, 45, 7654321, 1.6 D1.6"}, true,
+                        {"-nolog", "--mqtt", broker.url()}, credentials_env());
+  ASSERT_TRUE(meter.run->started());
+  ASSERT_TRUE(watch.wait_for("dialwise/fluke_45_7654321/availability", "online"));
+  const std::string base = "dialwise/fluke_45_7654321/";
+  for (int i = 0; i < 5; ++i) meter.sim.feed("+1.2345E-3 VDC, +50.000E+0 FREQ\n");
+  ASSERT_TRUE(
+      wait_until([&] { return watch.on(base + "reading").size() >= 5; }, [] { pause_ms(50); }));
+  // Every reading in order, each the JSON of /reading.json.
+  uint64_t sequence = 0;
+  for (const Message& m : watch.on(base + "reading")) {
+    EXPECT_FALSE(m.retained);
+    EXPECT_TRUE(jq_holds(
+        m.payload,
+        R"(.primary.value == 0.0012345 and .primary.unit == "V" and .secondary.value == 50 and .state == "fresh")"))
+        << m.payload;
+    ASSERT_TRUE(jq_holds(m.payload, ".sequence == " + std::to_string(sequence + 1) + " or " +
+                                        std::to_string(sequence) + " == 0"))
+        << m.payload;
+    sequence = std::stoull(m.payload.substr(m.payload.find(':') + 1));
+  }
+  EXPECT_EQ(watch.last_on(base + "sensor/voltage_dc")->payload, "0.0012345");
+  EXPECT_EQ(watch.last_on(base + "sensor/secondary_frequency")->payload, "50");
+  EXPECT_EQ(watch.last_on(base + "state")->payload, "fresh");
+
+  // The dial turned to ohms, then an overload: the ohms sensor takes over.
+  meter.sim.feed("+10.000E+3 OHMS\n");
+  ASSERT_TRUE(watch.wait_for(base + "sensor/resistance", "10000"));
+  EXPECT_EQ(watch.last_on(base + "sensor/resistance/availability")->payload, "online");
+  EXPECT_EQ(watch.last_on(base + "sensor/voltage_dc/availability")->payload, "offline");
+  meter.sim.feed("+1E+9 OHMS\n");
+  ASSERT_TRUE(watch.wait_for(base + "state", "overload"));
+  ASSERT_TRUE(watch.wait_for(base + "sensor/resistance", "None"));
+  // Silence: stale, and no sensor is available with an old number.
+  ASSERT_TRUE(watch.wait_for(base + "state", "stale"));
+  EXPECT_EQ(watch.last_on(base + "sensor/resistance/availability")->payload, "offline");
+
+  // A newcomer (Home Assistant starting later) gets the retained configs and states.
+  Subscriber late(broker);
+  ASSERT_TRUE(late.wait_for(base + "sensor/resistance/availability", "offline"));
+  struct Config {
+    std::string key;
+    std::string filter;
+  };
+  const Config configs[] = {
+      {"state",
+       R"(.device_class == "enum" and (.options | index("link_lost")) != null and .state_topic == "dialwise/fluke_45_7654321/state")"},
+      {"voltage_dc",
+       R"(.device_class == "voltage" and .unit_of_measurement == "V" and .state_class == "measurement" and .device.manufacturer == "Fluke" and .device.model == "45" and .device.serial_number == "7654321" and .device.sw_version == "1.6 D1.6" and .json_attributes_topic == "dialwise/fluke_45_7654321/sensor/voltage_dc/attributes")"},
+      {"secondary_frequency", R"(.device_class == "frequency" and .unit_of_measurement == "Hz")"},
+      {"resistance",
+       R"((has("device_class") | not) and .unit_of_measurement == "Ω" and .availability[1].topic == "dialwise/fluke_45_7654321/sensor/resistance/availability")"},
+  };
+  for (const Config& c : configs) {
+    SCOPED_TRACE(c.key);
+    const std::optional<Message> config =
+        late.last_on("homeassistant/sensor/dialwise_fluke_45_7654321_" + c.key + "/config");
+    ASSERT_TRUE(config);
+    EXPECT_TRUE(config->retained);
+    EXPECT_TRUE(jq_holds(config->payload, c.filter)) << config->payload;
+  }
+  EXPECT_TRUE(jq_holds(late.last_on(base + "sensor/voltage_dc/attributes")->payload,
+                       R"(.mode == "DC" and .display == "primary")"));
+  EXPECT_TRUE(late.last_on(base + "state")->retained);
+  EXPECT_EQ(late.last_on(base + "availability")->payload, "online");
+  EXPECT_TRUE(late.on(base + "reading").empty());  // readings are never retained
+
+  // Esc: a clean end says offline itself.
+  meter.run->key("Escape");
+  ASSERT_TRUE(meter.run->wait_exit());
+  EXPECT_TRUE(late.wait_for(base + "availability", "offline"));
+  EXPECT_EQ(meter.run->error_output(), "");
+}
+
+TEST(MqttBroker, KillNineGivesOfflineWithinTheKeepAlive) {
+  Broker broker;
+  Subscriber watch(broker);
+  MeterAndProgram meter({"--rate", "20"}, false, {"-nolog", "--mqtt", broker.url()},
+                        credentials_env());
+  const std::string availability = "dialwise/fluke_45_0/availability";
+  ASSERT_TRUE(watch.wait_for(availability, "online"));
+  meter.run->signal(SIGKILL);
+  // The will: the broker says offline once 1.5 keep-alives (10 s) pass in silence.
+  EXPECT_TRUE(watch.wait_for(availability, "offline", seconds(20)));
+  // Retained: whoever comes later learns the meter is gone.
+  Subscriber late(broker);
+  ASSERT_TRUE(late.wait_for(availability, "offline"));
+  EXPECT_TRUE(late.last_on(availability)->retained);
+}
+
+// The broker goes away for 10 s while the meter sends 20 readings a second: killed,
+// or frozen (its socket open, nothing read). The log keeps every reading, the title
+// keeps following them, standard error says once that the broker is gone and once
+// that it is back, and publishing goes on.
+TEST(MqttBroker, BrokerAwayTenSecondsLosesNoLogLineAndPublishingResumes) {
+  for (const bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "frozen" : "killed");
+    Broker broker;
+    TempDir record_dir;
+    const std::string record = record_dir.path() + "/sent";
+    MeterAndProgram meter({"--rate", "20", "--record", record}, false, {"--mqtt", broker.url()},
+                          credentials_env());
+    {
+      Subscriber watch(broker);
+      ASSERT_TRUE(watch.wait_for("/reading", ""));
+    }
+    if (frozen) {
+      broker.process().signal(SIGSTOP);
+    } else {
+      broker.stop();
+    }
+    std::vector<std::string> titles;
+    for (int i = 0; i < 100; ++i) {
+      titles.push_back(meter.run->title());
+      pause_ms(100);
+    }
+    if (frozen) {
+      broker.process().signal(SIGCONT);
+    } else {
+      broker.start();
+    }
+    // The window went on showing readings while the broker was away.
+    std::sort(titles.begin(), titles.end());
+    EXPECT_GT(std::unique(titles.begin(), titles.end()) - titles.begin(), 20);
+    Subscriber after(broker);
+    EXPECT_TRUE(wait_until([&] { return after.on("/reading").size() >= 5; }, [] { pause_ms(100); },
+                           seconds(30)));
+    const std::string errors = meter.run->error_output();
+    if (!frozen) {
+      EXPECT_EQ(count(errors, "trying again in the background"), 1u) << errors;
+      EXPECT_EQ(count(errors, "connected again"), 1u) << errors;
+    }
+    // Every reading the meter sent is in the CSV file.
+    meter.sim.kill_now();
+    const std::string csv = only_file_with_suffix(meter.run->work_dir(), ".csv");
+    int sent = 0;
+    std::istringstream lines(file_text(record));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("+") || line.starts_with("-")) ++sent;
+    }
+    // The CSV file's first line is its header.
+    EXPECT_TRUE(
+        wait_until([&] { return count_crlf_lines(csv) - 1 >= sent; }, [] { pause_ms(50); }));
+    EXPECT_EQ(count_crlf_lines(csv) - 1, sent);
+    EXPECT_GT(sent, 200);
+  }
+}
+
+TEST(MqttBroker, WrongPasswordGivesOneClearErrorAndTheMonitorGoesOn) {
+  Broker broker;
+  TempDir dir;
+  const std::string file = dir.path() + "/credentials";
+  std::ofstream(file) << kUser << "\nnot-the-password\n";
+  MeterAndProgram meter({"--rate", "20"}, false,
+                        {"-nolog", "--mqtt", broker.url(), "--mqtt-password-file", file}, {});
+  ASSERT_TRUE(wait_until([&] { return !meter.run->error_output().empty(); }, [] { pause_ms(50); },
+                         seconds(10)));
+  // Three more attempts (after 1, 2 and 4 s) are refused without another word.
+  const std::string first_title = meter.run->title();
+  pause_ms(8000);
+  const std::string errors = meter.run->error_output();
+  EXPECT_EQ(count(errors, "\n"), 1u) << errors;
+  EXPECT_NE(errors.find("the broker refused the user name or password"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("not-the-password"), std::string::npos);
+  EXPECT_TRUE(meter.run->running());
+  EXPECT_NE(meter.run->title(), first_title);
+}
+
+}  // namespace
+}  // namespace dialwise::testing

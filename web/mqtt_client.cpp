@@ -6,6 +6,7 @@
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -66,6 +67,7 @@ struct Client {
   std::string state;                          // the state last published
   uint64_t sequence = 0;                      // the last reading published
   int unsent_readings = 0;
+  std::string failure;  // why the socket failed, as the library or TLS said it
 #ifdef DIALWISE_MQTT_TLS
   SSL_CTX* tls = nullptr;
 #endif
@@ -206,13 +208,15 @@ void begin_lookup(int64_t now_ms) {
 }
 
 void begin_connect(int64_t now_ms, const std::string& address) {
+  g.failure.clear();
   g.stage = Stage::connecting;
   g.stage_started_ms = now_ms;
   g.acknowledged = g.refused = g.dropped = false;
   const int rc =
       mosquitto_connect_async(g.handle, address.c_str(), g.start.broker.port, kKeepAliveSeconds);
   if (rc != MOSQ_ERR_SUCCESS) {
-    fall_back(now_ms, rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+    const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+    fall_back(now_ms, "the connection was not made: " + (g.failure.empty() ? why : g.failure));
   }
 }
 
@@ -253,8 +257,10 @@ void follow_callbacks(int64_t now_ms) {
     connected(now_ms);
   }
   if (g.dropped && (g.stage == Stage::connecting || g.stage == Stage::connected)) {
-    fall_back(now_ms, g.stage == Stage::connected ? "the connection was lost"
-                                                  : "the connection was not made");
+    std::string why =
+        g.stage == Stage::connected ? "the connection was lost" : "the connection was not made";
+    if (!g.failure.empty()) why += ": " + g.failure;
+    fall_back(now_ms, why);
   }
   if (g.announce && g.stage == Stage::connected) {
     g.announce = false;
@@ -283,6 +289,9 @@ void service_socket(int64_t now_ms) {
     }
   } else if (rc != MOSQ_ERR_SUCCESS) {
     g.dropped = true;
+    if (g.failure.empty()) {
+      g.failure = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+    }
   }
   if (!mosquitto_want_write(g.handle)) g.unsent_readings = 0;
 }
@@ -291,6 +300,15 @@ void service_socket(int64_t now_ms) {
 // The TLS context: the peer's chain checked against the CA file or the system's store,
 // and its name against the host of the URL (the connection itself goes to the address
 // the name was looked up to). TLS 1.2 at least.
+// A certificate the chain check refuses: the reason kept for the message.
+int check_certificate(int chain_ok, X509_STORE_CTX* store) {
+  if (chain_ok == 0 && g.failure.empty()) {
+    g.failure = std::string("the broker's certificate is refused: ") +
+                X509_verify_cert_error_string(X509_STORE_CTX_get_error(store));
+  }
+  return chain_ok;
+}
+
 bool make_tls(std::string& why) {
   g.tls = SSL_CTX_new(TLS_client_method());
   if (g.tls == nullptr) {
@@ -298,7 +316,7 @@ bool make_tls(std::string& why) {
     return false;
   }
   SSL_CTX_set_min_proto_version(g.tls, TLS1_2_VERSION);
-  SSL_CTX_set_verify(g.tls, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_verify(g.tls, SSL_VERIFY_PEER, check_certificate);
   const bool loaded = g.start.ca_file.empty() ? SSL_CTX_set_default_verify_paths(g.tls) == 1
                                               : SSL_CTX_load_verify_locations(
                                                     g.tls, g.start.ca_file.c_str(), nullptr) == 1;
@@ -315,6 +333,8 @@ bool make_tls(std::string& why) {
     return false;
   }
   mosquitto_void_option(g.handle, MOSQ_OPT_SSL_CTX, g.tls);
+  // The context as it is, without the library's own settings over it.
+  mosquitto_int_option(g.handle, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
   // The library's own check would compare the certificate with the address.
   mosquitto_tls_insecure_set(g.handle, true);
   return true;

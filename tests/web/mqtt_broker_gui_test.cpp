@@ -86,16 +86,30 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// mosquitto on 127.0.0.1 with one user, anonymous clients refused.
+// mosquitto on 127.0.0.1 with one user, anonymous clients refused. With TLS its
+// certificate, for the name "localhost" only, comes from a CA of the test's own
+// (ca_file()).
 class Broker {
  public:
-  Broker() : port_(free_local_port()) {
+  explicit Broker(bool tls = false) : port_(free_local_port()), tls_(tls) {
     const std::string passwords = dir_.path() + "/passwords";
     const std::string make = "mosquitto_passwd -b -c " + passwords + " " + kUser + " " + kPassword;
     EXPECT_EQ(std::system(make.c_str()), 0);
     std::ofstream conf(dir_.path() + "/mosquitto.conf");
     conf << "listener " << port_ << " 127.0.0.1\n"
          << "allow_anonymous false\npassword_file " << passwords << "\npersistence false\n";
+    if (tls) {
+      const std::string d = dir_.path();
+      const std::string make_certificates =
+          "cd " + d + " && (openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem " +
+          "-days 2 -subj /CN=TestCA && openssl req -newkey rsa:2048 -nodes -keyout server.key " +
+          "-out server.csr -subj /CN=broker && echo subjectAltName=DNS:localhost > ext && " +
+          "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial " +
+          "-out server.pem -days 2 -extfile ext)";
+      EXPECT_EQ(std::system((make_certificates + " >/dev/null 2>&1").c_str()), 0);
+      conf << "cafile " << d << "/ca.pem\ncertfile " << d << "/server.pem\nkeyfile " << d
+           << "/server.key\n";
+    }
     // As root the broker drops to its own user, who could not read the password file.
     if (getuid() == 0) conf << "user root\n";
     conf.close();
@@ -110,11 +124,14 @@ class Broker {
   Child& process() { return *process_; }
   void stop() { process_.reset(); }
   int port() const { return port_; }
+  bool tls() const { return tls_; }
   std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
+  std::string ca_file() const { return dir_.path() + "/ca.pem"; }
 
  private:
   TempDir dir_;
   int port_;
+  bool tls_;
   std::unique_ptr<Child> process_;
 };
 
@@ -130,13 +147,30 @@ struct Message {
 class Subscriber {
  public:
   explicit Subscriber(const Broker& broker)
-      : output_(dir_.path() + "/messages"),
-        process_({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-u",
-                  kUser, "-P", kPassword, "-q", "1", "-F", "%r %t %p", "-t", "dialwise/#", "-t",
-                  "homeassistant/#"},
-                 output_) {
+      : output_(dir_.path() + "/messages"), process_(arguments(broker), output_) {
     // Subscribed once the broker's retained messages (or nothing) could come.
     pause_ms(300);
+  }
+  static std::vector<std::string> arguments(const Broker& broker) {
+    std::vector<std::string> words = {"mosquitto_sub",
+                                      "-h",
+                                      broker.tls() ? "localhost" : "127.0.0.1",
+                                      "-p",
+                                      std::to_string(broker.port()),
+                                      "-u",
+                                      kUser,
+                                      "-P",
+                                      kPassword,
+                                      "-q",
+                                      "1",
+                                      "-F",
+                                      "%r %t %p",
+                                      "-t",
+                                      "dialwise/#",
+                                      "-t",
+                                      "homeassistant/#"};
+    if (broker.tls()) words.insert(words.end(), {"--cafile", broker.ca_file()});
+    return words;
   }
   std::vector<Message> messages() const {
     std::vector<Message> out;
@@ -382,6 +416,45 @@ TEST(MqttBroker, WrongPasswordGivesOneClearErrorAndTheMonitorGoesOn) {
   EXPECT_EQ(errors.find("not-the-password"), std::string::npos);
   EXPECT_TRUE(meter.run->running());
   EXPECT_NE(meter.run->title(), first_title);
+}
+
+// mqtts://: the broker's certificate checked against --mqtt-ca (or the system's CA
+// store) and against the host name of the URL, which is looked up to its address.
+TEST(MqttBroker, TlsChecksTheCertificateAndTheName) {
+  Broker broker(true);
+  Subscriber watch(broker);
+  const std::string port = std::to_string(broker.port());
+  struct Case {
+    std::string url;
+    bool with_ca;
+    std::string refusal;  // empty: the connection is made
+  };
+  const Case cases[] = {
+      {"mqtts://localhost:" + port, true, ""},
+      {"mqtts://127.0.0.1:" + port, true, "certificate is refused: IP address mismatch"},
+      {"mqtts://localhost:" + port, false, "certificate is refused: self-signed certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + (c.with_ca ? " with the CA" : " with the system's CAs"));
+    std::vector<std::string> args = {"-nolog", "--mqtt", c.url};
+    if (c.with_ca) args.insert(args.end(), {"--mqtt-ca", broker.ca_file()});
+    MeterAndProgram meter({"--rate", "20"}, false, args, credentials_env());
+    ASSERT_TRUE(meter.run->started());
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(watch.wait_for("dialwise/fluke_45_0/availability", "online"));
+      EXPECT_TRUE(wait_until([&] { return !watch.on("fluke_45_0/reading").empty(); },
+                             [] { pause_ms(50); }));
+      EXPECT_EQ(meter.run->error_output(), "");
+      meter.run->key("Escape");
+      ASSERT_TRUE(meter.run->wait_exit());
+      EXPECT_TRUE(watch.wait_for("dialwise/fluke_45_0/availability", "offline"));
+    } else {
+      ASSERT_TRUE(
+          wait_until([&] { return !meter.run->error_output().empty(); }, [] { pause_ms(50); }));
+      EXPECT_NE(meter.run->error_output().find(c.refusal), std::string::npos)
+          << meter.run->error_output();
+    }
+  }
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ constexpr int64_t kConnectLimitMs = kKeepAliveSeconds * 1000;
 // readings are dropped (QoS 0 may be lost) so that a slow broker costs bounded memory.
 constexpr int kUnsentReadingsLimit = 200;
 
+// Sensors of units the program does not know, at most.
+constexpr int kUnknownSensorLimit = 8;
+
 enum class Stage { off, waiting, looking_up, connecting, connected };
 
 struct Client {
@@ -64,9 +67,11 @@ struct Client {
   // What was published on this connection.
   std::map<std::string, MqttSensor> sensors;  // by key: configs sent this run
   std::set<std::string> live_keys;            // sensors whose availability is online
+  std::set<std::string> leftovers;            // sensors the broker holds as online
   std::string state;                          // the state last published
   uint64_t sequence = 0;                      // the last reading published
   int unsent_readings = 0;
+  int unknown_sensors = 0;
   std::string failure;  // why the socket failed, as the library or TLS said it
 #ifdef DIALWISE_MQTT_TLS
   SSL_CTX* tls = nullptr;
@@ -119,6 +124,12 @@ void follow_sensors(int64_t now_ms) {
       const std::optional<MqttSensor> sensor = sensor_for(**display, secondary);
       if (!sensor) continue;
       if (!g.sensors.contains(sensor->key)) {
+        // A meter sending text the program does not know as units gets no more than
+        // a few sensors of them.
+        if (sensor->device_class.empty() && sensor->key.find("unit_") != std::string::npos &&
+            ++g.unknown_sensors > kUnknownSensorLimit) {
+          continue;
+        }
         g.sensors.emplace(sensor->key, *sensor);
         announce_sensor(*sensor);
       }
@@ -165,10 +176,24 @@ void on_connect(mosquitto*, void*, int rc) {
 void on_disconnect(mosquitto*, void*, int) { g.dropped = true; }
 
 void on_message(mosquitto*, void*, const mosquitto_message* message) {
-  if (message->topic == nullptr || g.topics->discovery_status() != message->topic) return;
+  if (message->topic == nullptr) return;
+  const std::string topic = message->topic;
   const std::string payload(static_cast<const char*>(message->payload),
                             static_cast<size_t>(std::max(message->payloadlen, 0)));
-  if (payload == "online") g.announce = true;
+  if (topic == g.topics->discovery_status()) {
+    if (payload == "online") g.announce = true;
+    return;
+  }
+  // A sensor the broker still holds as available from an earlier run (one that was
+  // killed) is made unavailable, unless it is live now.
+  const std::string prefix = g.topics->sensor("");
+  const std::string suffix = "/availability";
+  if (payload == "online" && topic.starts_with(prefix) && topic.ends_with(suffix) &&
+      topic.size() > prefix.size() + suffix.size()) {
+    const std::string key =
+        topic.substr(prefix.size(), topic.size() - prefix.size() - suffix.size());
+    if (key.find('/') == std::string::npos) g.leftovers.insert(key);
+  }
 }
 
 std::string refusal_text(int rc) {
@@ -245,6 +270,7 @@ void connected(int64_t now_ms) {
   g.ever_connected = true;
   g.unsent_readings = 0;
   mosquitto_subscribe(g.handle, nullptr, g.topics->discovery_status().c_str(), 1);
+  mosquitto_subscribe(g.handle, nullptr, g.topics->sensor_availability("+").c_str(), 1);
   announce_all(now_ms);
 }
 
@@ -262,6 +288,13 @@ void follow_callbacks(int64_t now_ms) {
     if (!g.failure.empty()) why += ": " + g.failure;
     fall_back(now_ms, why);
   }
+  if (g.stage == Stage::connected) {
+    for (const std::string& key : g.leftovers) {
+      if (!g.live_keys.contains(key))
+        publish(g.topics->sensor_availability(key), "offline", true, 1);
+    }
+  }
+  g.leftovers.clear();
   if (g.announce && g.stage == Stage::connected) {
     g.announce = false;
     announce_all(now_ms);
@@ -413,7 +446,8 @@ void publish_mqtt_reading(int64_t now_ms) {
                                                                              {&s.secondary, true}};
   for (const auto& [display, secondary] : displays) {
     if (!*display) continue;
-    if (const std::optional<MqttSensor> sensor = sensor_for(**display, secondary)) {
+    const std::optional<MqttSensor> sensor = sensor_for(**display, secondary);
+    if (sensor && g.sensors.contains(sensor->key)) {
       publish(g.topics->sensor(sensor->key), sensor_value(**display), false);
     }
   }

@@ -30,8 +30,11 @@ TEST_F(WineMqtt, ReadingsAndDiscoveryReachTheBroker) {
   ASSERT_TRUE(reading);
   EXPECT_TRUE(jq_holds(reading->payload, R"(.primary.value == 0.0012345 and .state == "fresh")"))
       << reading->payload;
+  // Retained: a subscriber that comes later gets it from the broker.
+  Subscriber late(broker);
+  ASSERT_TRUE(late.wait_for("homeassistant/sensor/dialwise_fluke_45_0_voltage_dc/config", ""));
   const std::optional<Message> config =
-      watch.last_on("homeassistant/sensor/dialwise_fluke_45_0_voltage_dc/config");
+      late.last_on("homeassistant/sensor/dialwise_fluke_45_0_voltage_dc/config");
   ASSERT_TRUE(config);
   EXPECT_TRUE(config->retained);
   EXPECT_TRUE(jq_holds(config->payload,

@@ -67,7 +67,9 @@ bool start_mqtt_publishing(int64_t now_ms) {
   std::string why;
   const std::optional<MqttBroker> broker = parse_mqtt_url(*url, why);
   if (!broker) {
-    tell("--mqtt " + *url + ": " + why);
+    // A URL with a user or password in it is not repeated: the password stays unshown.
+    const bool secret = url->find('@') != std::string::npos;
+    tell("--mqtt " + (secret ? std::string("URL") : *url) + ": " + why);
     return false;
   }
   MqttStart start;

@@ -388,7 +388,7 @@ bool start_mqtt(const MqttStart& start, int64_t now_ms) {
   if (g.handle != nullptr) return false;
   g.start = start;
   if (start.broker.tls && !mqtt_tls_built()) {
-    tell("not built with TLS; mqtts:// cannot be used");
+    tell("not built with TLS; the readings are not published over MQTT");
     return false;
   }
   g.identity = meter_identity(start.ident, start.maker);
@@ -397,7 +397,7 @@ bool start_mqtt(const MqttStart& start, int64_t now_ms) {
   // A session of its own per start; nothing is kept for the client at the broker.
   g.handle = mosquitto_new(nullptr, true, nullptr);
   if (g.handle == nullptr) {
-    tell("the MQTT library cannot be set up");
+    tell("the MQTT library cannot be set up; the readings are not published over MQTT");
     return false;
   }
   mosquitto_int_option(g.handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
@@ -413,7 +413,7 @@ bool start_mqtt(const MqttStart& start, int64_t now_ms) {
   if (start.broker.tls) {
     std::string why;
     if (!make_tls(why)) {
-      tell(why);
+      tell(why + "; the readings are not published over MQTT");
       mosquitto_destroy(g.handle);
       g.handle = nullptr;
       return false;
@@ -502,7 +502,9 @@ void add_mqtt_waits(platform::WaitSet& set, int64_t now_ms) {
       set.due_at(g.housekeeping_at_ms);
       if (g.stage == Stage::connecting) set.due_at(g.stage_started_ms + kConnectLimitMs);
       // The state turns stale without a reading to say so.
-      if (g.state == "fresh" || g.state == "overload") set.due_at(reading_run().stale_from_ms());
+      if (g.stage == Stage::connected && (g.state == "fresh" || g.state == "overload")) {
+        set.due_at(reading_run().stale_from_ms());
+      }
       return;
     }
   }

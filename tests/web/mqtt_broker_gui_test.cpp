@@ -237,6 +237,48 @@ TEST(MqttBroker, WrongPasswordGivesOneClearErrorAndTheMonitorGoesOn) {
   EXPECT_NE(meter.run->title(), first_title);
 }
 
+// Settings that cannot work: one line on standard error with the reason, never the
+// password, and the monitor goes on without MQTT.
+TEST(MqttBroker, BadSettingsGiveOneClearErrorAndTheMonitorGoesOn) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--mqtt", "http://broker"}, {}, "--mqtt http://broker: the URL must begin with mqtt://"},
+      {{"--mqtt", "mqtt://meter:hunter2@broker"}, {}, "a user or password does not go in the URL"},
+      {{"--mqtt", "mqtt://broker:0"}, {}, "the port must be a number from 1 to 65535"},
+      {{"--mqtt", "mqtt://broker", "--mqtt-password-file", "/nonexistent/hunter2"},
+       {},
+       "the credentials file /nonexistent/hunter2 cannot be read"},
+      {{"--mqtt", "mqtt://broker"},
+       {{"DIALWISE_MQTT_PASSWORD", "hunter2"}},
+       "DIALWISE_MQTT_PASSWORD is set without DIALWISE_MQTT_USER"},
+      {{"--mqtt", "mqtts://broker", "--mqtt-ca", "/nonexistent/ca.pem"},
+       {},
+       "the CA file /nonexistent/ca.pem cannot be read"},
+      {{"--mqtt", "mqtt://broker", "--mqtt-ca", "ca.pem"}, {}, "--mqtt-ca is for mqtts:// only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> args = {"-nolog"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    MeterAndProgram meter({"--rate", "20"}, false, args, c.env);
+    ASSERT_TRUE(meter.run->wait_for_title(" | ")) << meter.run->error_output();
+    ASSERT_TRUE(
+        wait_until([&] { return !meter.run->error_output().empty(); }, [] { pause_ms(50); }));
+    const std::string first_title = meter.run->title();
+    pause_ms(500);
+    const std::string errors = meter.run->error_output();
+    EXPECT_EQ(count(errors, "\n"), 1u) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_NE(errors.find("the readings are not published over MQTT"), std::string::npos);
+    EXPECT_EQ(errors.find("hunter2@"), std::string::npos) << errors;
+    EXPECT_NE(meter.run->title(), first_title);
+  }
+}
+
 // mqtts://: the broker's certificate checked against --mqtt-ca (or the system's CA
 // store) and against the host name of the URL, which is looked up to its address.
 TEST(MqttBroker, TlsChecksTheCertificateAndTheName) {

@@ -23,6 +23,9 @@ constexpr LongWord kLongWords[] = {
     {"--capture", LongOption::kCapture, false, true},
     {"--meter", LongOption::kMeter, false, false, true},
     {"--rate", LongOption::kRate, false, false, true},
+    {"--mqtt", LongOption::kMqtt, false, true},
+    {"--mqtt-ca", LongOption::kMqttCa, false, true},
+    {"--mqtt-password-file", LongOption::kMqttPasswordFile, false, true},
 };
 
 bool matches(const LongWord& entry, std::string_view word) {

@@ -20,6 +20,7 @@
 #include "identity/error_report.h"
 #include "identity/identity.h"
 #include "app/long_options.h"
+#include "app/mqtt_publishing.h"
 #include "logs/reading_logs.h"
 #include "meter/link.h"
 #include "meter/link_capture.h"
@@ -37,6 +38,7 @@
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
 #include "screen/toolkit/window_rules.h"
+#include "web/mqtt_client.h"
 #include "web/web_server.h"
 
 namespace dialwise {
@@ -140,6 +142,7 @@ void take_reading(const Reading& reading, bool newer_waiting) {
     const ReadingRun& run = reading_run();
     reading_history().add(reading, current_quality(reading.arrived_ms), run);
   }
+  publish_mqtt_reading(platform::clock().monotonic_ms());
   if (newer_waiting && APP.ROWS == 0) {
     if (APP.LOGGING != 0) write_log_records(reading);
     return;
@@ -177,6 +180,7 @@ void wait_for_work() {
   platform::WaitSet work;
   meter_link().add_waits(work, now);
   add_web_waits(work, now);
+  add_mqtt_waits(work, now);
   work.due_at(extras_clock_due_ms(now));
   screen().wait(work);
 }
@@ -217,6 +221,7 @@ int16_t INIT() {
   // The identification begins with a space of its own.
   APP.TITLE = APPNAME() + " (" + APP.PORT + ")" + APP.IDENT;
   if (APP.LOGGING != 0) open_reading_logs();
+  start_mqtt_publishing(platform::clock().monotonic_ms());
   if (APP.ROWS == 0) {
     start_graphic_screen();
   } else {
@@ -240,6 +245,7 @@ void MAIN() {
     follow_link();
     const std::string marks = title_marks_text();
     CHECKWEB();
+    follow_mqtt(clock.monotonic_ms());
     if (title_marks_text() != marks) refresh_title();
     const bool esc = take_keys(clock.monotonic_ms());
     // Asked on every pass, so each resize is reported once; table mode drops it.
@@ -249,11 +255,13 @@ void MAIN() {
     wait_for_work();
   }
   close_web_listener();
+  stop_mqtt();
 }
 
 void close_everything() {
   close_web_listener();
   meter_link().give_back_panel();
+  stop_mqtt();
   meter_wire().close();
   stop_link_capture();
   close_reading_logs();

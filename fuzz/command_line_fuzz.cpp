@@ -1,9 +1,11 @@
 // The command line over any text: the split into words, GETPARAMS on a fake process
-// (the usage screen on a recording screen) and the number reader on every word. No
-// crash, and the options always land in their ranges.
+// (the usage screen on a recording screen), the number reader and the MQTT URL reader
+// on every word, and the text as an MQTT credentials file. No crash, and the options
+// always land in their ranges.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "base/app_state.h"
 #include "base/number_reader.h"
 #include "fuzz/fuzz_check.h"
+#include "web/mqtt_settings.h"
 #include "tests/support/fake_screen.h"
 #include "tests/support/fake_services.h"
 
@@ -29,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double value = read_number(word);
     FUZZ_CHECK(!std::isnan(value));
     to_option_integer(value);
+    // A broker is a host without a user or password, on a port from 1 up.
+    std::string why;
+    if (const std::optional<MqttBroker> broker = parse_mqtt_url(word, why)) {
+      FUZZ_CHECK(!broker->host.empty() && broker->port >= 1);
+      FUZZ_CHECK(broker->host.find('@') == std::string::npos);
+    } else {
+      FUZZ_CHECK(!why.empty());
+    }
+  }
+  std::string why;
+  if (const std::optional<MqttCredentials> read = parse_credentials_file(text, why)) {
+    FUZZ_CHECK(!read->user.empty() && read->user.find('\n') == std::string::npos);
+    FUZZ_CHECK(read->password.find('\n') == std::string::npos);
+  } else {
+    FUZZ_CHECK(!why.empty());
   }
 
   testing::FakeServices fake;

@@ -61,6 +61,11 @@ class Network {
   // What wakes the main loop for the connection: bytes or its end (`read`), room to
   // send or the end of a connect (`write`).
   virtual void add_waits(int handle, bool read, bool write, WaitSet& set) = 0;
+  // The same for a socket a library made and owns (its descriptor, or its SOCKET on
+  // Windows): what wakes the loop when it has bytes or, with `write`, room to send.
+  virtual void add_system_socket_waits(intptr_t socket, bool read, bool write, WaitSet& set) {
+    if (socket >= 0 && (read || write)) set.add({socket, read, write});
+  }
 };
 
 }  // namespace dialwise::platform

@@ -230,11 +230,31 @@ class WindowsNetwork final : public Network {
     set.add({reinterpret_cast<intptr_t>(event->second), read, write});
   }
 
+  // A library's socket gets an event of its own in the same way. A socket closed by
+  // the library leaves its event here, to be used again by the next socket of the
+  // same number.
+  void add_system_socket_waits(intptr_t socket, bool read, bool write, WaitSet& set) override {
+    if (socket < 0 || (!read && !write)) return;
+    auto [event, fresh] = foreign_events_.try_emplace(socket, WSA_INVALID_EVENT);
+    if (fresh) event->second = WSACreateEvent();
+    if (event->second == WSA_INVALID_EVENT) {
+      foreign_events_.erase(event);
+      return;
+    }
+    long wanted = FD_CLOSE;
+    if (read) wanted |= FD_READ;
+    if (write) wanted |= FD_WRITE | FD_CONNECT;
+    WSAResetEvent(event->second);
+    if (WSAEventSelect(static_cast<SOCKET>(socket), event->second, wanted) != 0) return;
+    set.add({reinterpret_cast<intptr_t>(event->second), read, write});
+  }
+
  private:
   int last_id_ = 0;
   std::map<int, std::shared_ptr<LookupJob>> jobs_;
   HandleTable<SOCKET> sockets_;
   std::map<int, WSAEVENT> events_;
+  std::map<intptr_t, WSAEVENT> foreign_events_;
 };
 
 }  // namespace

@@ -17,11 +17,6 @@ enum class LongOption {
   kCapture,           // --capture FILE: every byte on the meter's link written to FILE
   kMeter,             // --meter=KIND: fluke45, scpi or a SCPI model's name; no detection
   kRate,              // --rate=N: a polled meter's readings a second at most
-  kHelp,              // the usage and the long options on standard output
-  kVersion,           // "dialwise 25.10.22.5" on standard output
-  kListPorts,         // the serial ports that could hold a meter, on standard output
-  kFind,              // no port named: the first port where the meter answers
-  kCapture,           // --capture FILE: every byte on the meter's link written to FILE
   kMqtt,              // --mqtt URL: the readings published to an MQTT broker
   kMqttCa,            // --mqtt-ca FILE: the CA certificates for mqtts://
   kMqttPasswordFile,  // --mqtt-password-file FILE: the broker's user name and password

@@ -5,6 +5,7 @@
 // while it runs changes them; an overload shows as OL; a meter that stops answering
 // turns stale and is reconnected once it answers again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -69,11 +70,11 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   WebProgramOptions options;
   if (meter.scpi_url) {
     // The last port word counts: scpi:// after the simulator's socket:// name.
-    // Two ports free now and apart: the meter's and the web page's.
+    // Two ports free now and apart: the meter's, held while the web page's is found.
     const int meter_port = free_local_port();
-    do {
-      options.port = free_local_port();
-    } while (options.port == meter_port);
+    const int held = hold_port(meter_port);
+    options.port = free_local_port();
+    if (held >= 0) close(held);
     const std::string port = std::to_string(meter_port);
     sim.insert(sim.end(), {"--tcp", port});
     options.extra_args = {"scpi://127.0.0.1:" + port};

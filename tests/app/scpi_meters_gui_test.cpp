@@ -5,6 +5,7 @@
 // while it runs changes them; an overload shows as OL; a meter that stops answering
 // turns stale and is reconnected once it answers again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -63,15 +64,17 @@ int sequence_of(const std::string& json) {
 
 TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   const ScpiCase& meter = GetParam();
+  TempDir dir;
+  const std::string capture = dir.path() + "/meter.cap";
   std::vector<std::string> sim = {"--model", meter.model, "--stdin"};
   WebProgramOptions options;
   if (meter.scpi_url) {
     // The last port word counts: scpi:// after the simulator's socket:// name.
-    // Two ports free now and apart: the meter's and the web page's.
+    // Two ports free now and apart: the meter's, held while the web page's is found.
     const int meter_port = free_local_port();
-    do {
-      options.port = free_local_port();
-    } while (options.port == meter_port);
+    const int held = hold_port(meter_port);
+    options.port = free_local_port();
+    if (held >= 0) close(held);
     const std::string port = std::to_string(meter_port);
     sim.insert(sim.end(), {"--tcp", port});
     options.extra_args = {"scpi://127.0.0.1:" + port};
@@ -81,6 +84,8 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
     sim.push_back("--split");
   }
   options.sim_options = sim;
+  // The program's own record of every byte to and from the meter.
+  options.extra_args.insert(options.extra_args.end(), {"--capture", capture});
   options.sim_stdin = true;
   WebProgram program(options);
   ASSERT_TRUE(program.started());
@@ -120,6 +125,17 @@ TEST_P(ScpiMeters, IdentifiedPolledFollowedAndReconnected) {
   EXPECT_GT(sequence_of(json), before);
   EXPECT_NE(json.find(R"("stale":false)"), std::string::npos) << json;
   EXPECT_NE(program.run().title().find(meter.in_title), std::string::npos);
+
+  // Esc ends the program; a model that has SYST:LOC gets its panel back.
+  program.run().key("Escape");
+  EXPECT_EQ(program.run().wait_exit(seconds(10)), 0);
+  const bool has_local =
+      std::string(meter.model) == "34401a" || std::string(meter.model) == "xdm1041";
+  const bool local =
+      wait_until([&] { return read_file(capture).find("> SYST:LOC\\n") != std::string::npos; },
+                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); },
+                 has_local ? seconds(5) : seconds(1));
+  EXPECT_EQ(local, has_local);
 }
 
 // clang-format off

@@ -13,6 +13,7 @@ struct LongWord {
   LongOption option;
   bool answers;  // answered on standard output, after which the program ends
   bool takes_value = false;
+  bool joined = false;  // the value follows the "=" that ends `word`
 };
 constexpr LongWord kLongWords[] = {
     {"--help", LongOption::kHelp, true},
@@ -20,11 +21,18 @@ constexpr LongWord kLongWords[] = {
     {"--list-ports", LongOption::kListPorts, true},
     {"--find", LongOption::kFind, false},
     {"--capture", LongOption::kCapture, false, true},
+    {"--low=", LongOption::kLow, false, false, true},
+    {"--high=", LongOption::kHigh, false, false, true},
+    {"--quiet", LongOption::kQuiet, false},
+    {"--on-alarm", LongOption::kOnAlarm, false, true},
+    {"--scale=", LongOption::kScale, false, false, true},
+    {"--fullscreen", LongOption::kFullscreen, false},
+    {"--on-top", LongOption::kOnTop, false},
 };
 
 const LongWord* find_long_word(std::string_view word) {
   for (const LongWord& entry : kLongWords) {
-    if (entry.word == word) return &entry;
+    if (entry.joined ? word.starts_with(entry.word) : entry.word == word) return &entry;
   }
   return nullptr;
 }
@@ -47,7 +55,10 @@ bool long_option_takes_value(LongOption option) {
 std::optional<std::string> long_option_value(LongOption option) {
   const int count = word_count();
   for (int i = 1; i <= count; ++i) {
-    if (long_option(GETCOMMAND(static_cast<int16_t>(i))) != option) continue;
+    const std::string word = GETCOMMAND(static_cast<int16_t>(i));
+    const LongWord* entry = find_long_word(word);
+    if (entry == nullptr || entry->option != option) continue;
+    if (entry->joined) return word.substr(entry->word.size());
     return i < count ? GETCOMMAND(static_cast<int16_t>(i + 1)) : std::string();
   }
   return std::nullopt;

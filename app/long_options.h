@@ -10,15 +10,24 @@
 namespace dialwise {
 
 enum class LongOption {
-  kHelp,       // the usage and the long options on standard output
-  kVersion,    // "dialwise 25.10.22.5" on standard output
-  kListPorts,  // the serial ports that could hold a meter, on standard output
-  kFind,       // no port named: the first port where the meter answers
-  kCapture,    // --capture FILE: every byte on the meter's link written to FILE
+  kHelp,        // the usage and the long options on standard output
+  kVersion,     // "dialwise 25.10.22.5" on standard output
+  kListPorts,   // the serial ports that could hold a meter, on standard output
+  kFind,        // no port named: the first port where the meter answers
+  kCapture,     // --capture FILE: every byte on the meter's link written to FILE
+  kLow,         // --low=VALUE: the low limit of the primary reading
+  kHigh,        // --high=VALUE: its high limit
+  kQuiet,       // no bell when the reading leaves its limits
+  kOnAlarm,     // --on-alarm PROGRAM: started when the reading leaves its limits
+  kScale,       // --scale=GAIN,OFFSET,UNIT: the primary reading scaled into UNIT
+  kFullscreen,  // the window starts full screen
+  kOnTop,       // the window stays above the others
 };
 
-// The long option a word is, spelled exactly ("--help"); nothing for any other word,
-// including an unknown "--word", which keeps its old meaning (it ends the walk).
+// The long option a word is, spelled exactly ("--help"), or for an option written
+// with its value joined by "=" ("--low=3m"), beginning with its name and "="; nothing
+// for any other word, including an unknown "--word", which keeps its old meaning (it
+// ends the walk).
 std::optional<LongOption> long_option(std::string_view word);
 
 // Whether the option takes the word after it as its value (--capture FILE): that word
@@ -26,7 +35,8 @@ std::optional<LongOption> long_option(std::string_view word);
 bool long_option_takes_value(LongOption option);
 
 // The value of the first such option on the command line: the word after it, or empty
-// text when it is the last word; nothing when the option is not given.
+// text when it is the last word; for a joined option the text after its "="; nothing
+// when the option is not given.
 std::optional<std::string> long_option_value(LongOption option);
 
 // Whether a word of the command line (after the program's name) is this option.

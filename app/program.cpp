@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bench.h"
 #include "app/command_line.h"
 #include "app/extras_keys.h"
 #include "app/find_meter.h"
@@ -132,6 +133,7 @@ void follow_link() {
 void take_reading(const Reading& reading, bool newer_waiting) {
   store_reading(reading);
   reading_run().take(reading);
+  follow_alarm(reading);
   if (newer_waiting && APP.ROWS == 0) {
     if (APP.LOGGING != 0) write_log_records(reading);
     return;
@@ -188,6 +190,7 @@ int16_t INIT() {
   screen().title(APP.TITLE);
 
   if (GETPARAMS() == 0) return kFalse;
+  if (!read_bench_options()) return kFalse;
   start_capture();
 
   ScreenProgress progress;
@@ -209,6 +212,8 @@ int16_t INIT() {
   } else {
     start_table_screen();
   }
+  if (bench_options().on_top) screen().on_top(true);
+  if (bench_options().fullscreen) screen().fullscreen(true);
   return kTrue;
 }
 

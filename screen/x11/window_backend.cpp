@@ -2,6 +2,7 @@
 // the events, the pictures and the wait between passes.
 #include "screen/x11/window_backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
@@ -76,6 +77,7 @@ void X11Backend::create_window(WindowSize size) {
   window_properties::set_identity(x, window_);
   window_properties::set_title(x, window_, title_);
   if (icon_wanted_) window_properties::set_icon(x, window_, kProgramIcon, kProgramIconWords);
+  window_properties::set_initial_states(x, window_, fullscreen_, on_top_);
   held_ = std::make_unique<X11WindowPicture>(x);
   painter_ = std::make_unique<WindowPainter>(x, window_);
   pixels_made_ = false;
@@ -98,6 +100,9 @@ void X11Backend::destroy_window() {
 }
 
 void X11Backend::request_size(WindowSize size) {
+  // Full screen, the window manager decides the size; the window keeps the one it had
+  // before for its return.
+  if (fullscreen_) return;
   constexpr size_t kRememberedRequests = 4;
   // A size the window has (or is about to have) anyway brings no change to wait for.
   const WindowSize coming = requested_.empty() ? client_ : requested_.back();
@@ -150,8 +155,21 @@ int X11Backend::desktop_height() { return connect().desktop_height(); }
 
 void X11Backend::beep() {
   if (!x_) return;
-  XBell(x_->display(), 0);
+  // The bell at the base volume, naming the window it rings for (XkbBell rings the
+  // core bell, XBell, where the server has no keyboard extension).
+  XkbBell(x_->display(), window_, 0, None);
   XFlush(x_->display());
+}
+
+void X11Backend::set_fullscreen(bool on) {
+  fullscreen_ = on;
+  if (alive())
+    window_properties::request_state(*x_, window_, x_->atoms().net_wm_state_fullscreen, on);
+}
+
+void X11Backend::set_on_top(bool on) {
+  on_top_ = on;
+  if (alive()) window_properties::request_state(*x_, window_, x_->atoms().net_wm_state_above, on);
 }
 
 // ---- The picture ----

@@ -15,7 +15,9 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"dialwise";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;  // a frame the user can resize
-constexpr int kIconResource = 1;                     // the icon group in the resources
+// Full screen, the pointer hides after this long without moving.
+constexpr UINT kPointerHideMs = 3000;
+constexpr int kIconResource = 1;  // the icon group in the resources
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource),
@@ -120,6 +122,19 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window stays until the program has ended through its own end.
       end_requested_ = true;
       return 0;
+    case WM_MOUSEMOVE:
+      pointer_moved();
+      break;
+    case WM_TIMER:
+      if (wparam == kPointerTimer) {
+        KillTimer(window_, kPointerTimer);
+        if (fullscreen_ && !pointer_hidden_) {
+          ShowCursor(FALSE);
+          pointer_hidden_ = true;
+        }
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND:
       return 1;  // the picture covers the whole client area
     case WM_PAINT:
@@ -210,10 +225,26 @@ void Win32Backend::apply_fullscreen() {
   }
 }
 
+// Each movement shows the pointer again and starts its time anew; only a full
+// screen counts the time.
+void Win32Backend::pointer_moved() {
+  if (pointer_hidden_) {
+    ShowCursor(TRUE);
+    pointer_hidden_ = false;
+  }
+  if (fullscreen_) {
+    SetTimer(window_, kPointerTimer, kPointerHideMs, nullptr);
+  } else {
+    KillTimer(window_, kPointerTimer);
+  }
+}
+
 void Win32Backend::set_fullscreen(bool on) {
   if (on == fullscreen_) return;
   fullscreen_ = on;
-  if (window_ != nullptr) apply_fullscreen();
+  if (window_ == nullptr) return;
+  apply_fullscreen();
+  pointer_moved();
 }
 
 void Win32Backend::set_on_top(bool on) {

@@ -92,6 +92,9 @@ class Win32Backend final : public Backend {
   void paint();
 
   void apply_fullscreen();
+  void pointer_moved();
+  static constexpr UINT_PTR kPointerTimer = 1;
+  bool pointer_hidden_ = false;
 
   HWND window_ = nullptr;
   bool fullscreen_ = false;

@@ -117,6 +117,14 @@ class X11Backend final : public Backend {
   bool icon_wanted_ = false;
   bool fullscreen_ = false;
   bool on_top_ = false;
+  // Full screen, the pointer hides after a while without movement.
+  void select_events();
+  void pointer_moved();
+  void follow_pointer();
+  int64_t pointer_hides_in_ms() const;
+  bool pointer_hidden_ = false;
+  int64_t pointer_moved_ms_ = 0;    // steady clock
+  unsigned long blank_cursor_ = 0;  // made on first need
 
   std::unique_ptr<X11WindowPicture> held_;
   std::unique_ptr<WindowPainter> painter_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/extras_keys.h"
 #include "platform/program_starter.h"
 #include "readings/limits.h"
 #include "readings/reading_run.h"
@@ -167,6 +168,25 @@ TEST_F(Bench, AProgramThatCannotStartIsToldOnce) {
   EXPECT_EQ(starter.programs.size(), 3u);  // tried at each crossing
   EXPECT_EQ(told,
             "dialwise: --on-alarm no-such-program: cannot start it: No such file or directory\n");
+}
+
+TEST_F(Bench, TheKeysSetTheLimitsFromTheReadingOnShowAndRResetsTheCounts) {
+  ASSERT_TRUE(options("com1"));
+  arrive("+2.0000E+0 VDC");
+  handle_extras_key("]", fake.clock.ms);  // high at 2 V
+  arrive("+1.0000E+0 VDC");
+  handle_extras_key("[", fake.clock.ms);  // low at 1 V
+  EXPECT_DOUBLE_EQ(alarm_band().high().value(), 2.0);
+  EXPECT_DOUBLE_EQ(alarm_band().low().value(), 1.0);
+  EXPECT_EQ(alarm_band().unit(), "V");
+  arrive("+2.5000E+0 VDC");
+  EXPECT_EQ(alarm_band().crossings(), 1);
+  handle_extras_key("r", fake.clock.ms);
+  EXPECT_EQ(alarm_band().crossings(), 0);
+  EXPECT_EQ(alarm_band().alarm(), Alarm::kHigh);  // the reading is still above
+  handle_extras_key("\\", fake.clock.ms);
+  EXPECT_FALSE(alarm_band().active());
+  EXPECT_EQ(alarm_band().alarm(), Alarm::kNone);
 }
 
 }  // namespace

@@ -388,9 +388,9 @@ void ScreenFacility::wait_in_backend(int64_t timeout_ms, std::span<const platfor
 
 void ScreenFacility::wait(const platform::WaitSet& set) {
   process_events();
-  // A key or a size that came in just now is read from the connection already: no
-  // event would wake the sleep for it.
-  if (backend_.key_waiting() || resize_flag_) return;
+  // A key that came in just now is read from the connection already: no event would
+  // wake the sleep for it.
+  if (backend_.key_waiting()) return;
   if (set.due_ms == platform::kNeverDue) {
     wait_in_backend(kNoTimeLimit, set.waitables);
     return;

@@ -1,12 +1,14 @@
 // Full screen and always on top, as a window manager that honours EWMH carries them
 // out: openbox on an X server of the test's own. --fullscreen and --on-top put the
 // states in the window's _NET_WM_STATE and the window covers the screen; F11 takes
-// full screen away and gives it back, and the layout follows each size.
+// full screen away and gives it back, and the layout follows each size; the pointer
+// hides over the full screen until it moves.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 extern char** environ;
 
@@ -107,6 +110,17 @@ class ServerView {
       XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     XSync(display_, False);
+  }
+  // Whether the pointer shows nothing: every pixel of its picture transparent.
+  bool pointer_hidden() {
+    XFixesCursorImage* image = XFixesGetCursorImage(display_);
+    if (image == nullptr) return false;
+    bool clear = true;
+    for (int i = 0; i < image->width * image->height; ++i) {
+      clear = clear && (image->pixels[i] >> 24) == 0;
+    }
+    XFree(image);
+    return clear;
   }
   std::pair<int, int> size(Window window) {
     XWindowAttributes a{};
@@ -210,6 +224,13 @@ TEST(WindowState, FullScreenAndOnTopUnderAWindowManager) {
   // lie beyond the 960 columns a window of three quarters of the screen has.
   EXPECT_TRUE(wait_until([&] { return x.ink_right_of(window, 960) > 500; }, [] {}, seconds(10)))
       << run.error_output();
+
+  // Over the full screen the pointer hides once it has not moved for a while, and a
+  // movement brings it back.
+  ASSERT_EQ(std::system("xdotool mousemove 640 512"), 0);
+  EXPECT_TRUE(wait_until([&] { return x.pointer_hidden(); }, [] {}, seconds(10)));
+  ASSERT_EQ(std::system("xdotool mousemove 700 600"), 0);
+  EXPECT_TRUE(wait_until([&] { return !x.pointer_hidden(); }, [] {}, seconds(10)));
 
   x.send_key(window, "Escape");
   EXPECT_EQ(run.wait_exit(), 0);

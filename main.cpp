@@ -18,6 +18,7 @@ using SystemBackend = Win32Backend;
 platform::Services system_services(int argc, char** argv) {
   platform::Services services = platform::win32::platform_services(argc, argv);
   platform::win32::install_end_handler();
+  platform::use_program_starter(&platform::win32::win32_program_starter());
   return services;
 }
 // A program started from its icon has no console: it answers in a message box,
@@ -42,6 +43,7 @@ using SystemBackend = X11Backend;
 platform::Services system_services(int argc, char** argv) {
   platform::Services services = platform::posix::platform_services(argc, argv);
   platform::posix::install_end_handler();
+  platform::use_program_starter(&platform::posix::posix_program_starter());
   return services;
 }
 std::unique_ptr<AnswerOutput> answer_output() { return std::make_unique<StandardOutput>(); }

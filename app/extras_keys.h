@@ -1,5 +1,6 @@
 // The keys of the graphic window besides Esc: S statistics, T trend, R reset, H hold,
-// F1 or ? the key help, + and - the trend's span. Letters in either case.
+// F1 or ? the key help, + and - the trend's span, [ ] and \ the limits, Z the zero,
+// F11 full screen. Letters in either case.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,13 @@ constexpr LongWord kLongWords[] = {
     {"--mqtt", LongOption::kMqtt, false, true},
     {"--mqtt-ca", LongOption::kMqttCa, false, true},
     {"--mqtt-password-file", LongOption::kMqttPasswordFile, false, true},
+    {"--low", LongOption::kLow, false, false, true},
+    {"--high", LongOption::kHigh, false, false, true},
+    {"--quiet", LongOption::kQuiet, false},
+    {"--on-alarm", LongOption::kOnAlarm, false, true},
+    {"--scale", LongOption::kScale, false, false, true},
+    {"--fullscreen", LongOption::kFullscreen, false},
+    {"--on-top", LongOption::kOnTop, false},
 };
 
 bool matches(const LongWord& entry, std::string_view word) {

@@ -20,10 +20,19 @@ enum class LongOption {
   kMqtt,              // --mqtt URL: the readings published to an MQTT broker
   kMqttCa,            // --mqtt-ca FILE: the CA certificates for mqtts://
   kMqttPasswordFile,  // --mqtt-password-file FILE: the broker's user name and password
+  kLow,               // --low=VALUE: the low limit of the primary reading
+  kHigh,              // --high=VALUE: its high limit
+  kQuiet,             // no bell when the reading leaves its limits
+  kOnAlarm,           // --on-alarm PROGRAM: started when the reading leaves its limits
+  kScale,             // --scale=GAIN,OFFSET,UNIT: the primary reading scaled into UNIT
+  kFullscreen,        // the window starts full screen
+  kOnTop,             // the window stays above the others
 };
 
-// The long option a word is, spelled exactly ("--help"); nothing for any other word,
-// including an unknown "--word", which keeps its old meaning (it ends the walk).
+// The long option a word is, spelled exactly ("--help"), or for an option written
+// with its value joined by "=" ("--low=3m"), beginning with its name and "="; nothing
+// for any other word, including an unknown "--word", which keeps its old meaning (it
+// ends the walk).
 std::optional<LongOption> long_option(std::string_view word);
 
 // Whether the option takes the word after it as its value (--capture FILE): that word

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bench.h"
 #include "app/command_line.h"
 #include "app/extras_keys.h"
 #include "app/find_meter.h"
@@ -137,6 +138,7 @@ void follow_link() {
 void take_reading(const Reading& reading, bool newer_waiting) {
   store_reading(reading);
   reading_run().take(reading);
+  follow_alarm(reading);
   if (APP.WEBPORT > 0) {
     // The history that /events and /readings.* serve, with the state it came with.
     const ReadingRun& run = reading_run();
@@ -200,6 +202,7 @@ int16_t INIT() {
   screen().title(APP.TITLE);
 
   if (GETPARAMS() == 0) return kFalse;
+  if (!read_bench_options()) return kFalse;
   // --meter and --rate: a wrong one is said on standard error and ends the start.
   if (const std::string wrong = choose_meter(); !wrong.empty()) {
     std::fprintf(stderr, "%s: %s\n", APPNAME().c_str(), wrong.c_str());
@@ -227,6 +230,8 @@ int16_t INIT() {
   } else {
     start_table_screen();
   }
+  if (bench_options().on_top) screen().on_top(true);
+  if (bench_options().fullscreen) screen().fullscreen(true);
   return kTrue;
 }
 

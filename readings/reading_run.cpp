@@ -4,6 +4,7 @@
 #include "readings/reading_run.h"
 
 #include "base/program_state.h"
+#include "readings/shown_value.h"
 
 namespace dialwise {
 namespace {
@@ -44,7 +45,9 @@ void ReadingRun::follow_run(const DisplayReading& primary, int64_t now_ms) {
 
 void ReadingRun::take(const Reading& reading) {
   last_ = reading;
-  const DisplayReading& primary = reading.primary;
+  // The statistics and the trend follow what the window shows: scaled, relative.
+  follow_zero(reading.primary);
+  const DisplayReading primary = shown_display(reading.primary);
   const int64_t now_ms = reading.arrived_ms;
   silence_from_ms_ = now_ms;
   if (primary.overload) {

@@ -32,7 +32,7 @@ class ReadingRun {
   // The main loop starts: silence is counted from now.
   void start(int64_t now_ms);
   // A reading arrived (at its own arrival time). Only its primary display makes the
-  // statistics and the trend.
+  // statistics and the trend, as the window shows it (readings/shown_value.h).
   void take(const Reading& reading);
   // A reading came that waits to be taken (behind an error box): the meter is not
   // silent, so what is on show does not turn stale meanwhile.

@@ -9,7 +9,9 @@
 #include "base/app_state.h"
 #include "base/cp437.h"
 #include "base/time_text.h"
+#include "readings/limits.h"
 #include "readings/reading_run.h"
+#include "readings/shown_value.h"
 
 namespace dialwise {
 namespace {
@@ -57,6 +59,15 @@ void add_statistics(std::string& out, const StatisticsSnapshot& s) {
   out += ",\"mean\":" + value_or_null(s.mean);
   out += ",\"standard_deviation\":" + value_or_null(s.standard_deviation);
   out += ",\"overloads\":" + std::to_string(s.overloads) + "}";
+}
+
+void add_alarm(std::string& out, const AlarmSnapshot& a) {
+  auto limit = [](const std::optional<double>& v) { return v ? number(*v) : std::string("null"); };
+  out += ",\"alarm\":" + json_string(a.alarm);
+  out += ",\"limits\":{\"low\":" + limit(a.low) + ",\"high\":" + limit(a.high);
+  out += ",\"unit\":" + json_string(a.unit);
+  out += ",\"crossings\":" + std::to_string(a.crossings);
+  out += ",\"outside_seconds\":" + number(a.outside_seconds) + "}";
 }
 
 // ---- Prometheus ----
@@ -155,6 +166,15 @@ std::string reading_json(const ReadingSnapshot& s) {
   out += std::string(",\"stale\":") + (s.stale ? "true" : "false");
   out += std::string(",\"state\":\"") + quality_name(s.state) + "\",";
   add_statistics(out, s.statistics);
+  if (s.alarm) add_alarm(out, *s.alarm);
+  if (s.scaled) {
+    out += ",";
+    add_display(out, "scaled", s.scaled);
+  }
+  if (s.relative) {
+    out += ",";
+    add_display(out, "relative", s.relative);
+  }
   return out + "}\n";
 }
 
@@ -207,6 +227,33 @@ std::string metrics_text(const ReadingSnapshot& s) {
   family(out, "dialwise_meter_info", "gauge", "The meter's identification and port.");
   out += "dialwise_meter_info{ident=" + label_value(s.ident) + ",port=" + label_value(s.port) +
          "} 1\n";
+  if (s.alarm) {
+    family(out, "dialwise_alarm", "gauge",
+           "1 while the primary reading is outside its limit on that side (an overload is "
+           "high), else 0.");
+    out += std::string("dialwise_alarm{limit=\"high\"} ") + (s.alarm->alarm == "high" ? "1" : "0") +
+           "\n";
+    out += std::string("dialwise_alarm{limit=\"low\"} ") + (s.alarm->alarm == "low" ? "1" : "0") +
+           "\n";
+    family(out, "dialwise_alarm_crossings_total", "counter",
+           "Times the primary reading left its limits since they were set or reset.");
+    out += "dialwise_alarm_crossings_total " + std::to_string(s.alarm->crossings) + "\n";
+    family(out, "dialwise_alarm_outside_seconds_total", "counter",
+           "Time the primary reading spent outside its limits since they were set or reset.");
+    out += "dialwise_alarm_outside_seconds_total " + number(s.alarm->outside_seconds) + "\n";
+  }
+  const std::pair<const char*, const std::optional<DisplaySnapshot>*> derived[] = {
+      {"dialwise_scaled_reading", &s.scaled}, {"dialwise_relative_reading", &s.relative}};
+  for (const auto& [name, display] : derived) {
+    if (!*display) continue;
+    const bool scaled = display == &s.scaled;
+    family(out, name, "gauge",
+           scaled ? "The primary reading scaled into the user's unit (--scale)."
+                  : "The primary reading less the zero the user took (REL).");
+    if (!(*display)->value) continue;  // OL: no sample
+    out += std::string(name) + "{unit=" + label_value((*display)->unit) + "} " +
+           number(*(*display)->value) + "\n";
+  }
   return out;
 }
 
@@ -229,6 +276,19 @@ ReadingSnapshot current_snapshot(int64_t now_ms) {
   const RunStatistics& st = run.statistics();
   s.statistics = {run.unit(),   run.mode(),   st.count(), st.overloads(),
                   st.minimum(), st.maximum(), st.mean(),  st.standard_deviation()};
+  const AlarmBand& band = alarm_band();
+  if (band.active()) {
+    s.alarm = AlarmSnapshot{alarm_name(band.alarm()),
+                            band.low(),
+                            band.high(),
+                            band.unit(),
+                            band.crossings(),
+                            static_cast<double>(band.outside_ms(now_ms)) / 1000.0};
+  }
+  if (s.sequence > 0 && last.primary.present) {
+    if (scale_applies(last.primary)) s.scaled = display(scaled_display(last.primary));
+    if (zero_applies(last.primary)) s.relative = display(shown_display(last.primary));
+  }
   return s;
 }
 

@@ -30,6 +30,15 @@ struct StatisticsSnapshot {
   double minimum = 0, maximum = 0, mean = 0, standard_deviation = 0;
 };
 
+// The limits and their alarm, when the user set any.
+struct AlarmSnapshot {
+  std::string alarm;  // "high", "low" or "none"
+  std::optional<double> low, high;
+  std::string unit;  // the band's base unit; empty until the first reading binds it
+  int64_t crossings = 0;
+  double outside_seconds = 0;
+};
+
 struct ReadingSnapshot {
   uint64_t sequence = 0;         // readings since start; 0 before the first
   std::optional<WallTime> time;  // of the last reading
@@ -40,6 +49,11 @@ struct ReadingSnapshot {
   bool stale = false;
   ReadingQuality state = ReadingQuality::fresh;  // "state" in the JSON
   StatisticsSnapshot statistics;
+  // Only while set, so that without them the texts are as they always were: the
+  // limits, and the primary display scaled and relative (after the zero).
+  std::optional<AlarmSnapshot> alarm;
+  std::optional<DisplaySnapshot> scaled;
+  std::optional<DisplaySnapshot> relative;
 };
 
 // The JSON object, on one line, in UTF-8; meter text escaped as JSON requires.

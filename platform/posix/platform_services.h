@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/program_starter.h"
 #include "platform/services.h"
 
 namespace dialwise::platform::posix {
@@ -18,6 +19,8 @@ Process& posix_process();
 Clock& posix_clock();
 SerialDevices& posix_serial_devices();
 UsbTmcDevice& posix_usbtmc();
+// Starts the user's programs with posix_spawnp (platform/program_starter.h).
+ProgramStarter& posix_program_starter();
 
 // The serial devices as sysfs and /dev show them below `root` instead of "/" (a test
 // tree). posix_serial_devices() uses the root in DIALWISE_SYSROOT, else "/".

@@ -4,6 +4,7 @@
 // them.
 #pragma once
 
+#include "platform/program_starter.h"
 #include "platform/services.h"
 
 namespace dialwise::platform::win32 {
@@ -15,6 +16,8 @@ Files& win32_files();
 Process& win32_process();
 Clock& win32_clock();
 SerialDevices& win32_serial_devices();
+// Starts the user's programs with CreateProcessA (platform/program_starter.h).
+ProgramStarter& win32_program_starter();
 
 // Winsock 2.2 for this process; false when it cannot start (no socket will open).
 bool start_winsock();

@@ -11,6 +11,8 @@
 #include "base/title_marks.h"
 #include "logs/reading_logs.h"
 #include "readings/engineering.h"
+#include "readings/limits.h"
+#include "readings/shown_value.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/trend_plot.h"
@@ -27,13 +29,16 @@ constexpr int kGridColour = kDarkGrey;
 constexpr int kTraceColour = kBrightGreen;
 constexpr int kDimGreen[] = {0, 57, 0};  // the digits' green at about a third
 
-void draw_statistics_line(Screen& s, const ExtrasView& v) {
+void draw_statistics_line(Screen& s, const ExtrasView& v, int64_t now_ms) {
   const ExtrasBands& b = v.bands;
   s.color(kGreen, kBlack);
   const std::string line = v.held
                                ? v.held_statistics
                                : statistics_line(reading_run().statistics(), reading_run().unit());
-  s.draw_text(b.label_size / 2, b.stats_top + (b.stats_height - b.label_size) / 2, line);
+  // With limits set, the crossings and the time outside them follow on the line.
+  const std::string with_alarms =
+      alarm_band().active() ? line + "  " + alarm_statistics_text(alarm_band(), now_ms) : line;
+  s.draw_text(b.label_size / 2, b.stats_top + (b.stats_height - b.label_size) / 2, with_alarms);
 }
 
 bool trend_shown(const ExtrasView& v) { return v.trend && v.bands.band_height > 0; }
@@ -111,6 +116,20 @@ void draw_hold_marker(Screen& s, const ExtrasView& v) {
   s.draw_text(v.bands.label_size / 2, v.bands.label_size / 2, kHoldMarker);
 }
 
+// The meter's own reading at the top right while the digits show a scaled or
+// relative value, the latter marked REL: both values on the window, named apart.
+std::string derived_marker(const DisplayReading& raw) {
+  const bool zeroed = zero_applies(raw);
+  if (!zeroed && !scale_applies(raw)) return {};
+  return std::string(zeroed ? "REL  " : "") + "meter " + raw.text + " " + raw.unit;
+}
+
+void draw_derived_marker(Screen& s, const ExtrasView& v, const std::string& marker) {
+  s.color(kYellow, kBlack);
+  s.draw_text(s.width() - v.bands.label_size / 2 - s.text_width(marker), v.bands.label_size / 2,
+              marker);
+}
+
 void draw_key_help(Screen& s, const ExtrasView& v) {
   const std::vector<std::string>& lines = key_help_lines();
   const int size = v.bands.label_size;
@@ -180,17 +199,19 @@ void draw_extras(int64_t now_ms, bool band_kept) {
   const bool help = help_shown(v, now_ms);
   const bool statistics = v.statistics && v.bands.stats_height > 0;
   const bool trend = trend_shown(v);
-  const bool any_text = statistics || trend || v.held || help;
+  const std::string marker = derived_marker(shown_reading().primary);
+  const bool any_text = statistics || trend || v.held || help || !marker.empty();
   load_label_font_if_needed(any_text);
   if (!band_kept) v.band_on_surface.reset();
   if (any_text && v.label_font != 0) {
     s.select_font(v.label_font);
-    if (statistics) draw_statistics_line(s, v);
+    if (statistics) draw_statistics_line(s, v, now_ms);
     if (trend && !band_kept) {
       draw_trend_band(s, v, now_ms);
       v.band_on_surface = band_picture(v, now_ms);
     }
     if (v.held) draw_hold_marker(s, v);
+    if (!marker.empty()) draw_derived_marker(s, v, marker);
     if (help) {
       draw_key_help(s, v);
       v.band_on_surface.reset();  // the box lies over the band

@@ -31,6 +31,10 @@ const std::vector<std::string>& key_help_lines() {
       "R      reset statistics and trend",
       "H      hold the display",
       "+ -    trend span 10 s, 2 min, 10 min, 1 h",
+      "[ ]    low, high limit at the reading",
+      "\\      clear the limits",
+      "Z      zero (relative reading), again: off",
+      "F11    full screen",
       "F1 ?   these keys",
       "Esc    end",
   };

@@ -6,8 +6,10 @@
 
 #include "base/app_state.h"
 #include "base/program_state.h"
+#include "platform/services.h"
 #include "platform/waiting.h"
 #include "readings/reading_quality.h"
+#include "readings/limits.h"
 #include "screen/presentation/extras_texts.h"
 #include "screen/presentation/layout.h"
 #include "screen/presentation/reading_display.h"
@@ -41,6 +43,8 @@ void toggle_trend() {
 void reset_statistics() {
   if (!graphic_mode()) return;
   reading_run().reset();
+  // The crossings and the time outside the limits are statistics too.
+  alarm_band().reset_counts(platform::clock().monotonic_ms());
   redraw();
 }
 

@@ -52,7 +52,7 @@ inline constexpr int64_t kKeyHelpMs = 5000;
 // The keys' actions, graphic mode only (each does nothing in table mode).
 void toggle_statistics();            // S: the digits' layout is rebuilt for the new height
 void toggle_trend();                 // T: likewise
-void reset_statistics();             // R: statistics and trend start again
+void reset_statistics();             // R: statistics, trend and alarm counts start again
 void toggle_hold();                  // H
 void show_key_help(int64_t now_ms);  // F1 or ?
 void longer_span();                  // +

@@ -10,10 +10,14 @@
 #include "base/title_marks.h"
 #include "logs/reading_logs.h"
 #include "platform/services.h"
+#include "readings/limits.h"
 #include "readings/reading_run.h"
+#include "readings/shown_value.h"
+#include "screen/presentation/alarm_colours.h"
 #include "screen/presentation/extras_drawing.h"
 #include "screen/presentation/extras_view.h"
 #include "screen/presentation/table_mode.h"
+#include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
 
 namespace dialwise {
@@ -27,10 +31,19 @@ std::string display_form(const std::string& value) {
   return shown;
 }
 
+// The primary display in the title: as the meter sent it, or the value on show
+// (scaled, or relative and marked REL) followed by the meter's own in brackets.
+std::string primary_title(const DisplayReading& raw) {
+  const bool zeroed = zero_applies(raw);
+  if (!zeroed && !scale_applies(raw)) return raw.text + raw.unit;
+  const DisplayReading shown = shown_display(raw);
+  return shown.text + shown.unit + (zeroed ? " REL" : "") + " (" + raw.text + raw.unit + ")";
+}
+
 std::string window_title(const Reading& r) {
-  std::string title = APP.TITLE + " | " + r.primary.text + r.primary.unit;
+  std::string title = APP.TITLE + " | " + primary_title(r.primary);
   if (!r.secondary.unit.empty()) title += " / " + r.secondary.text + r.secondary.unit;
-  return title;
+  return title + alarm_title_mark(alarm_band().alarm());
 }
 
 std::string table_title(const Reading& r) {
@@ -86,7 +99,12 @@ void draw_reading(const Reading& r, int64_t now_ms) {
   } else {
     screen().clear();
   }
-  draw_display(primary_place(), r.primary);
+  // The primary display as shown (scaled, relative), in the alarm's colour when it
+  // is outside its limits.
+  const Alarm alarm = alarm_band().alarm();
+  if (alarm != Alarm::kNone) screen().color(alarm_colour(alarm), kBlack);
+  draw_display(primary_place(), shown_display(r.primary));
+  if (alarm != Alarm::kNone) screen().color(kGreen, kBlack);
   draw_display(secondary_place(), r.secondary);
   if (reading_run().readings() == 0 && reading_run().stale(now_ms)) draw_no_data();
   draw_extras(now_ms, band_kept);

@@ -6,6 +6,8 @@
 #include "base/program_state.h"
 #include "base/text_field.h"
 #include "base/time_text.h"
+#include "readings/limits.h"
+#include "screen/presentation/alarm_colours.h"
 #include "screen/toolkit/palette.h"
 #include "screen/toolkit/screen.h"
 
@@ -31,7 +33,10 @@ void table_row(const Reading& reading) {
   Screen& s = screen();
   // Rows 2 and below scroll; the header row stays put.
   s.scroll_region(2, APP.ROWS);
-  s.color(kLightGrey);
+  // A reading outside its limits is a row in the alarm's colour from end to end.
+  const Alarm alarm = alarm_band().alarm();
+  const bool alarmed = alarm != Alarm::kNone;
+  s.color(alarmed ? alarm_colour(alarm) : kLightGrey);
   if (ROWPOS < 1) {
     s.locate(2, 1, kCursorHidden);
   } else {
@@ -47,12 +52,12 @@ void table_row(const Reading& reading) {
   const LocalTime arrived = local_time_at(reading.arrived_wall);
   s.print_unwrapped(date_text(arrived) + "  " + time_text(arrived));
 
-  s.color(kWhite);
+  if (!alarmed) s.color(kWhite);
   s.locate(std::nullopt, 25, kCursorHidden);
   const DisplayReading& primary = reading.primary;
   s.print_unwrapped(table_value_part(primary.text, primary.unit, primary.mode));
 
-  s.color(kYellow);
+  if (!alarmed) s.color(kYellow);
   s.locate(std::nullopt, 42, kCursorHidden);
   const DisplayReading& secondary = reading.secondary;
   s.print_unwrapped(table_value_part(secondary.text, secondary.unit, secondary.mode));

@@ -40,6 +40,10 @@ class Backend : public ErrorBox {
   // font); empty when the system has none.
   virtual std::string monospace_font_file() = 0;
   virtual void beep() = 0;
+  // Full screen on the window's monitor, or the window as it was; above the other
+  // windows or not. Asked before the window is shown, the window starts so.
+  virtual void set_fullscreen(bool /*on*/) {}
+  virtual void set_on_top(bool /*on*/) {}
   // Takes the events that have arrived; never waits.
   virtual void process_events() = 0;
   // Sleeps until an event arrives, one of `also` is ready (the program's own
@@ -49,6 +53,8 @@ class Backend : public ErrorBox {
   virtual void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) = 0;
   // The next key from the 15-key queue, or empty.
   virtual std::string take_key() = 0;
+  // Whether the queue holds a key (a wait must not sleep on it).
+  virtual bool key_waiting() { return false; }
   // True once per size change made by the user, with the new client size.
   virtual bool take_resize(int& width, int& height) = 0;
   // True after the user closed the window or typed Ctrl+Break into it.

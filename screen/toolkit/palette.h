@@ -20,7 +20,9 @@ enum Colour : int {
   kRed = 4,
   kLightGrey = 7,
   kDarkGrey = 8,
+  kLightBlue = 9,
   kBrightGreen = 10,
+  kLightRed = 12,
   kYellow = 14,
   kWhite = 15,
 };

@@ -58,6 +58,10 @@ class Screen {
   virtual int desktop_width() = 0;
   virtual int desktop_height() = 0;
   virtual bool ready() = 0;  // the window exists
+  // Full screen (covering its monitor, no frame) or back to the window it was; and
+  // kept above other windows or not. A window system without them ignores them.
+  virtual void fullscreen(bool /*on*/) {}
+  virtual void on_top(bool /*on*/) {}
   virtual void beep() = 0;
   virtual std::string monospace_font_file() = 0;  // the system's; empty when none
   virtual void sleep(double seconds) = 0;         // the window stays alive meanwhile

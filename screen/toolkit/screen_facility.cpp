@@ -308,6 +308,8 @@ void ScreenFacility::centre() { backend_.centre(); }
 int ScreenFacility::desktop_width() { return backend_.desktop_width(); }
 int ScreenFacility::desktop_height() { return backend_.desktop_height(); }
 void ScreenFacility::beep() { backend_.beep(); }
+void ScreenFacility::fullscreen(bool on) { backend_.set_fullscreen(on); }
+void ScreenFacility::on_top(bool on) { backend_.set_on_top(on); }
 std::string ScreenFacility::monospace_font_file() { return backend_.monospace_font_file(); }
 
 void ScreenFacility::refresh() {
@@ -386,6 +388,9 @@ void ScreenFacility::wait_in_backend(int64_t timeout_ms, std::span<const platfor
 
 void ScreenFacility::wait(const platform::WaitSet& set) {
   process_events();
+  // A key that came in just now is read from the connection already: no event would
+  // wake the sleep for it.
+  if (backend_.key_waiting()) return;
   if (set.due_ms == platform::kNeverDue) {
     wait_in_backend(kNoTimeLimit, set.waitables);
     return;

@@ -72,6 +72,8 @@ class ScreenFacility final : public Screen {
   int desktop_height() override;
   bool ready() override;
   void beep() override;
+  void fullscreen(bool on) override;
+  void on_top(bool on) override;
   std::string monospace_font_file() override;
   void sleep(double seconds) override;
   std::string key() override;

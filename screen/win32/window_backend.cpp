@@ -15,7 +15,9 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"dialwise";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;  // a frame the user can resize
-constexpr int kIconResource = 1;                     // the icon group in the resources
+// Full screen, the pointer hides after this long without moving.
+constexpr UINT kPointerHideMs = 3000;
+constexpr int kIconResource = 1;  // the icon group in the resources
 
 HICON program_icon(int size_metric_x, int size_metric_y) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource),
@@ -120,6 +122,19 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window stays until the program has ended through its own end.
       end_requested_ = true;
       return 0;
+    case WM_MOUSEMOVE:
+      pointer_moved();
+      break;
+    case WM_TIMER:
+      if (wparam == kPointerTimer) {
+        KillTimer(window_, kPointerTimer);
+        if (fullscreen_ && !pointer_hidden_) {
+          ShowCursor(FALSE);
+          pointer_hidden_ = true;
+        }
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND:
       return 1;  // the picture covers the whole client area
     case WM_PAINT:
@@ -185,10 +200,63 @@ void Win32Backend::create_window(WindowSize client) {
     UpdateWindow(window_);
   }
   setting_size_ = false;
+  if (window_ != nullptr && on_top_) set_on_top(true);
+  if (window_ != nullptr && fullscreen_) apply_fullscreen();
+}
+
+// The size that full screen brings is the user's doing as far as the program is
+// concerned: it is reported, and the layout follows it.
+void Win32Backend::apply_fullscreen() {
+  const HWND order = on_top_ ? HWND_TOPMOST : HWND_NOTOPMOST;
+  if (fullscreen_) {
+    GetWindowRect(window_, &windowed_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& m = monitor.rcMonitor;
+    SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    SetWindowPos(window_, order, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  } else {
+    SetWindowLongPtrW(window_, GWL_STYLE, kWindowStyle | WS_VISIBLE);
+    const RECT& w = windowed_;
+    SetWindowPos(window_, order, w.left, w.top, w.right - w.left, w.bottom - w.top,
+                 SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  }
+}
+
+// Each movement shows the pointer again and starts its time anew; only a full
+// screen counts the time.
+void Win32Backend::pointer_moved() {
+  if (pointer_hidden_) {
+    ShowCursor(TRUE);
+    pointer_hidden_ = false;
+  }
+  if (fullscreen_) {
+    SetTimer(window_, kPointerTimer, kPointerHideMs, nullptr);
+  } else {
+    KillTimer(window_, kPointerTimer);
+  }
+}
+
+void Win32Backend::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  if (window_ == nullptr) return;
+  apply_fullscreen();
+  pointer_moved();
+}
+
+void Win32Backend::set_on_top(bool on) {
+  on_top_ = on;
+  if (window_ == nullptr) return;
+  SetWindowPos(window_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Win32Backend::set_client_size(WindowSize client) {
   last_set_ = client;
+  if (fullscreen_) return;  // the monitor decides the size
   const WindowSize frame = frame_size(client);
   setting_size_ = true;
   SetWindowPos(window_, nullptr, 0, 0, frame.width, frame.height,
@@ -206,7 +274,7 @@ void Win32Backend::screen_changed(int width, int height) {
 }
 
 void Win32Backend::centre() {
-  if (window_ == nullptr) return;
+  if (window_ == nullptr || fullscreen_) return;
   RECT frame{};
   GetWindowRect(window_, &frame);
   const RECT area = work_area();

@@ -48,9 +48,14 @@ class Win32Backend final : public Backend {
   bool window_exists() override;
   std::string monospace_font_file() override;
   void beep() override;
+  // Full screen: a borderless window covering its monitor; back, the frame and the
+  // place it had. On top: HWND_TOPMOST.
+  void set_fullscreen(bool on) override;
+  void set_on_top(bool on) override;
   void process_events() override;
   void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) override;
   std::string take_key() override;
+  bool key_waiting() override { return keys_.size() > 0; }
   bool take_resize(int& width, int& height) override;
   bool end_requested() override { return end_requested_; }
   void set_end_check(std::function<void()> check) override { end_check_ = std::move(check); }
@@ -86,7 +91,15 @@ class Win32Backend final : public Backend {
   void on_key(std::string key);
   void paint();
 
+  void apply_fullscreen();
+  void pointer_moved();
+  static constexpr UINT_PTR kPointerTimer = 1;
+  bool pointer_hidden_ = false;
+
   HWND window_ = nullptr;
+  bool fullscreen_ = false;
+  bool on_top_ = false;
+  RECT windowed_{};  // the frame's place before full screen
   std::string title_;
   WindowSize client_;          // the client size last reported
   WindowSize last_set_;        // the size the program last gave the window

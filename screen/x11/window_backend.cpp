@@ -2,10 +2,12 @@
 // the events, the pictures and the wait between passes.
 #include "screen/x11/window_backend.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "screen/x11/keys.h"
@@ -21,6 +23,14 @@ namespace dialwise {
 namespace {
 
 constexpr long kMainWindowEvents = KeyPressMask | ExposureMask | StructureNotifyMask;
+// How long the pointer stays on a full screen without moving.
+constexpr int64_t kPointerHideMs = 3000;
+
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace
 
@@ -76,6 +86,8 @@ void X11Backend::create_window(WindowSize size) {
   window_properties::set_identity(x, window_);
   window_properties::set_title(x, window_, title_);
   if (icon_wanted_) window_properties::set_icon(x, window_, kProgramIcon, kProgramIconWords);
+  window_properties::set_initial_states(x, window_, fullscreen_, on_top_);
+  select_events();
   held_ = std::make_unique<X11WindowPicture>(x);
   painter_ = std::make_unique<WindowPainter>(x, window_);
   pixels_made_ = false;
@@ -98,9 +110,18 @@ void X11Backend::destroy_window() {
 }
 
 void X11Backend::request_size(WindowSize size) {
+  // Full screen, the window manager decides the size; the window keeps the one it had
+  // before for its return.
+  if (fullscreen_) return;
   constexpr size_t kRememberedRequests = 4;
   // A size the window has (or is about to have) anyway brings no change to wait for.
   const WindowSize coming = requested_.empty() ? client_ : requested_.back();
+  // The size the window has, with nothing else on its way, is asked of nobody: after
+  // leaving full screen a window manager would take it for the window's new size.
+  if (requested_.empty() && size == client_) {
+    last_set_ = size;
+    return;
+  }
   if (!(size == coming)) requested_.push_back(size);
   if (requested_.size() > kRememberedRequests) requested_.pop_front();
   last_set_ = size;
@@ -150,8 +171,61 @@ int X11Backend::desktop_height() { return connect().desktop_height(); }
 
 void X11Backend::beep() {
   if (!x_) return;
-  XBell(x_->display(), 0);
+  // The bell at the base volume, naming the window it rings for (XkbBell rings the
+  // core bell, XBell, where the server has no keyboard extension).
+  XkbBell(x_->display(), window_, 0, None);
   XFlush(x_->display());
+}
+
+void X11Backend::set_fullscreen(bool on) {
+  fullscreen_ = on;
+  if (!alive()) return;
+  window_properties::request_state(*x_, window_, x_->atoms().net_wm_state_fullscreen, on);
+  select_events();
+  pointer_moved();
+}
+
+// Pointer motion only matters on a full screen: elsewhere it would only wake the loop.
+void X11Backend::select_events() {
+  XSelectInput(x_->display(), window_, kMainWindowEvents | (fullscreen_ ? PointerMotionMask : 0));
+}
+
+void X11Backend::pointer_moved() {
+  pointer_moved_ms_ = steady_ms();
+  if (!pointer_hidden_) return;
+  XUndefineCursor(x_->display(), window_);
+  XFlush(x_->display());
+  pointer_hidden_ = false;
+}
+
+int64_t X11Backend::pointer_hides_in_ms() const {
+  if (!fullscreen_ || pointer_hidden_ || !alive()) return -1;
+  return std::max<int64_t>(0, pointer_moved_ms_ + kPointerHideMs - steady_ms());
+}
+
+// A cursor of one transparent pixel stands for no pointer.
+void X11Backend::follow_pointer() {
+  if (!alive()) return;
+  if (!fullscreen_) {
+    if (pointer_hidden_) pointer_moved();
+    return;
+  }
+  if (pointer_hidden_ || pointer_hides_in_ms() > 0) return;
+  Display* display = x_->display();
+  if (blank_cursor_ == 0) {
+    const Pixmap empty = XCreatePixmap(display, window_, 1, 1, 1);
+    XColor black{};
+    blank_cursor_ = XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(display, empty);
+  }
+  XDefineCursor(display, window_, blank_cursor_);
+  XFlush(display);
+  pointer_hidden_ = true;
+}
+
+void X11Backend::set_on_top(bool on) {
+  on_top_ = on;
+  if (alive()) window_properties::request_state(*x_, window_, x_->atoms().net_wm_state_above, on);
 }
 
 // ---- The picture ----
@@ -198,6 +272,7 @@ void X11Backend::process_events() {
     if (question_ && question_->handle(event)) continue;
     handle_event(event);
   }
+  follow_pointer();
   // Ctrl+Break typed into the box ends the program as it does in the window.
   if (question_ && question_->ctrl_break()) end_requested_ = true;
 }
@@ -215,7 +290,11 @@ void X11Backend::wait_for_events(int64_t timeout_ms, std::span<const platform::W
     XConnection::wait_on(-1, timeout_ms, also);
     return;
   }
+  // The pointer's time on a full screen ends the sleep too.
+  const int64_t hide_in = pointer_hides_in_ms();
+  if (hide_in >= 0 && (timeout_ms < 0 || hide_in < timeout_ms)) timeout_ms = hide_in;
   x_->wait(timeout_ms, also);
+  follow_pointer();
 }
 
 void X11Backend::handle_event(XEvent& event) {
@@ -229,6 +308,9 @@ void X11Backend::handle_event(XEvent& event) {
       break;
     case KeyPress:
       on_key(event);
+      break;
+    case MotionNotify:
+      pointer_moved();
       break;
     case ClientMessage:
       if (event.xclient.message_type == x_->atoms().wm_protocols &&

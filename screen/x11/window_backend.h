@@ -65,9 +65,14 @@ class X11Backend final : public Backend {
   bool window_exists() override;
   std::string monospace_font_file() override;
   void beep() override;
+  // _NET_WM_STATE_FULLSCREEN and _NET_WM_STATE_ABOVE, which the window manager
+  // carries out (without one, nothing changes).
+  void set_fullscreen(bool on) override;
+  void set_on_top(bool on) override;
   void process_events() override;
   void wait_for_events(int64_t timeout_ms, std::span<const platform::Waitable> also) override;
   std::string take_key() override;
+  bool key_waiting() override { return keys_.size() > 0; }
   bool take_resize(int& width, int& height) override;
   bool end_requested() override { return end_requested_; }
   void set_end_check(std::function<void()> check) override { end_check_ = std::move(check); }
@@ -110,6 +115,16 @@ class X11Backend final : public Backend {
   bool closed_ = false;       // the user closed the window: no other is made
   std::string title_;
   bool icon_wanted_ = false;
+  bool fullscreen_ = false;
+  bool on_top_ = false;
+  // Full screen, the pointer hides after a while without movement.
+  void select_events();
+  void pointer_moved();
+  void follow_pointer();
+  int64_t pointer_hides_in_ms() const;
+  bool pointer_hidden_ = false;
+  int64_t pointer_moved_ms_ = 0;    // steady clock
+  unsigned long blank_cursor_ = 0;  // made on first need
 
   std::unique_ptr<X11WindowPicture> held_;
   std::unique_ptr<WindowPainter> painter_;

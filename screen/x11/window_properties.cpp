@@ -77,4 +77,35 @@ void set_position_hint(XConnection& x, Window window, int left, int top, int wid
   XFree(hints);
 }
 
+void set_initial_states(XConnection& x, Window window, bool fullscreen, bool above) {
+  Atom states[2];
+  int count = 0;
+  if (fullscreen) states[count++] = x.atoms().net_wm_state_fullscreen;
+  if (above) states[count++] = x.atoms().net_wm_state_above;
+  if (count == 0) {
+    XDeleteProperty(x.display(), window, x.atoms().net_wm_state);
+    return;
+  }
+  XChangeProperty(x.display(), window, x.atoms().net_wm_state, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(states), count);
+}
+
+void request_state(XConnection& x, Window window, Atom state, bool on) {
+  constexpr long kRemove = 0;
+  constexpr long kAdd = 1;
+  constexpr long kFromApplication = 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = x.atoms().net_wm_state;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? kAdd : kRemove;
+  event.xclient.data.l[1] = static_cast<long>(state);
+  event.xclient.data.l[2] = 0;
+  event.xclient.data.l[3] = kFromApplication;
+  XSendEvent(x.display(), x.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XFlush(x.display());
+}
+
 }  // namespace dialwise::window_properties

@@ -25,4 +25,11 @@ void set_dialog_hints(XConnection& x, Window window, Window owner, int width, in
 // Where the program placed the window, for window managers that ask.
 void set_position_hint(XConnection& x, Window window, int left, int top, int width, int height);
 
+// The window's states in _NET_WM_STATE, for a window not yet mapped: the window
+// manager reads them when it maps the window.
+void set_initial_states(XConnection& x, Window window, bool fullscreen, bool above);
+// One state on or off for a mapped window: the request to the root window that EWMH
+// asks of clients, which the window manager carries out.
+void request_state(XConnection& x, Window window, Atom state, bool on);
+
 }  // namespace dialwise::window_properties

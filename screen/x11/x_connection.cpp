@@ -88,6 +88,9 @@ std::unique_ptr<XConnection> XConnection::open(XFeatures wanted, std::string& wh
   a.net_wm_pid = XInternAtom(display, "_NET_WM_PID", False);
   a.net_wm_window_type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
   a.net_wm_window_type_dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  a.net_wm_state = XInternAtom(display, "_NET_WM_STATE", False);
+  a.net_wm_state_fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  a.net_wm_state_above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
 
   x->shared_memory_ = wanted.shared_memory && XShmQueryExtension(display);
   x->server_scaling_ = wanted.server_scaling && render_usable(display);

@@ -28,6 +28,9 @@ struct XAtoms {
   Atom net_wm_pid = 0;
   Atom net_wm_window_type = 0;
   Atom net_wm_window_type_dialog = 0;
+  Atom net_wm_state = 0;
+  Atom net_wm_state_fullscreen = 0;
+  Atom net_wm_state_above = 0;
 };
 
 class XConnection {

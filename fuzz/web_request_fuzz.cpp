@@ -81,6 +81,14 @@ void check_response(const std::string& request, const testing::FakeSockets::Conn
     FUZZ_CHECK(body.empty());
     return;
   }
+  if (method == Method::head && choose_route(request).route == Route::events) {
+    // The stream's head: it has no length, the stream being endless.
+    FUZZ_CHECK(body.empty());
+    FUZZ_CHECK(head.rfind("HTTP/1.1 200 OK\r\n", 0) == 0);
+    FUZZ_CHECK(head.find("\r\nContent-Type: text/event-stream; charset=utf-8\r\n") !=
+               std::string::npos);
+    return;
+  }
   if (method == Method::head) {
     // GET's head without the body: its length still told, the status it goes with.
     FUZZ_CHECK(body.empty());

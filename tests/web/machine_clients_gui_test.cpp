@@ -153,7 +153,12 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
         return answer.find("0.0012345") != std::string::npos &&
                answer.find("\"50\"") != std::string::npos;
       },
-      [] { std::this_thread::sleep_for(milliseconds(250)); }, seconds(40));
+      [&] {
+        // The meter goes on sending: a reading that went stale has no sample.
+        web.sim().feed("+1.2345E-3 VDC, +50.000E+0 FREQ\n");
+        std::this_thread::sleep_for(milliseconds(250));
+      },
+      seconds(40));
   ASSERT_TRUE(scraped) << answer << "\n"
                        << read_file(dir.path() + "/prometheus.log").substr(0, 2000);
   std::cout << "[ figures  ] Prometheus had the reading "
@@ -164,6 +169,8 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
   EXPECT_NE(answer.find(R"("quantity":"voltage")"), std::string::npos);
   EXPECT_NE(answer.find(R"("mode":"dc")"), std::string::npos);
   EXPECT_NE(answer.find(R"("quantity":"frequency")"), std::string::npos);
+  const std::string meter_up = body_of(get(prometheus_port, "/api/v1/query?query=dialwise_up"));
+  EXPECT_NE(meter_up.find(R"(,"1"])"), std::string::npos) << meter_up;
   // Prometheus's own view of the target: up, with every metric accepted.
   const std::string up = body_of(get(prometheus_port, "/api/v1/query?query=up"));
   EXPECT_NE(up.find(R"("value":[)"), std::string::npos);

@@ -304,8 +304,9 @@ TEST_F(MeterLinkTest, TheKindsLineSettingsReachThePort) {
             static_cast<tcflag_t>(CS8 | CSTOPB | CRTSCTS));
   platform::serial_port().close();
 
-  // Today's kind: 9600 8N1 without flow control.
-  ASSERT_EQ(SER::CONNECT(sim.device(), progress), kTrue) << progress.printed;
+  // The Fluke 45's kind: 9600 8N1 without flow control. (The kind that answered
+  // became the program's, so the 45's is named.)
+  ASSERT_EQ(SER::CONNECT(sim.device(), progress, fluke45_kind()), kTrue) << progress.printed;
   ASSERT_EQ(tcgetattr(observer, &t), 0);
   EXPECT_EQ(cfgetispeed(&t), B9600);
   EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));

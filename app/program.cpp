@@ -28,6 +28,7 @@
 #include "meter/meter_link.h"
 #include "meter/serial_line.h"
 #include "platform/services.h"
+#include "readings/limits.h"
 #include "readings/reading_history.h"
 #include "readings/reading_quality.h"
 #include "readings/reading_run.h"
@@ -142,7 +143,7 @@ void take_reading(const Reading& reading, bool newer_waiting) {
   if (APP.WEBPORT > 0) {
     // The history that /events and /readings.* serve, with the state it came with.
     const ReadingRun& run = reading_run();
-    reading_history().add(reading, current_quality(reading.arrived_ms), run);
+    reading_history().add(reading, current_quality(reading.arrived_ms), run, &alarm_band());
   }
   publish_mqtt_reading(platform::clock().monotonic_ms());
   if (newer_waiting && APP.ROWS == 0) {

@@ -32,7 +32,8 @@ void ReadingHistory::clear() {
   // The block stays: its memory is the history's for the program's life.
 }
 
-void ReadingHistory::add(const Reading& reading, ReadingQuality state, const ReadingRun& run) {
+void ReadingHistory::add(const Reading& reading, ReadingQuality state, const ReadingRun& run,
+                         const AlarmBand* band) {
   if (reading.sequence == 0) return;
   if (slots_.empty()) slots_.resize(capacity_);
   if (newest_ == 0 || reading.sequence != newest_ + 1) {
@@ -58,6 +59,15 @@ void ReadingHistory::add(const Reading& reading, ReadingQuality state, const Rea
   e.statistics.maximum = st.maximum();
   e.statistics.mean = st.mean();
   e.statistics.standard_deviation = st.standard_deviation();
+  if (band != nullptr && band->active()) {
+    e.alarm.active = true;
+    e.alarm.alarm = band->alarm();
+    e.alarm.low = band->low();
+    e.alarm.high = band->high();
+    e.alarm.unit.set(band->unit());
+    e.alarm.crossings = band->crossings();
+    e.alarm.outside_ms = band->outside_ms(reading.arrived_ms);
+  }
 }
 
 const HistoryEntry* ReadingHistory::find(uint64_t sequence) const {

@@ -15,6 +15,7 @@
 
 #include "base/local_time.h"
 #include "base/reading.h"
+#include "readings/limits.h"
 #include "readings/reading_quality.h"
 
 namespace dialwise {
@@ -60,6 +61,17 @@ struct HistoryStatistics {
   double minimum = 0, maximum = 0, mean = 0, standard_deviation = 0;
 };
 
+// The limits' judgement of a reading, as it stood just after it; only while limits
+// are set.
+struct HistoryAlarm {
+  bool active = false;
+  Alarm alarm = Alarm::kNone;
+  std::optional<double> low, high;
+  ShortText<12> unit;  // the band's base unit
+  int64_t crossings = 0;
+  int64_t outside_ms = 0;
+};
+
 struct HistoryEntry {
   uint64_t sequence = 0;  // 0: an empty slot
   int64_t arrived_ms = 0;
@@ -68,6 +80,7 @@ struct HistoryEntry {
   HistoryDisplay primary;
   HistoryDisplay secondary;
   HistoryStatistics statistics;
+  HistoryAlarm alarm;
 };
 
 class ReadingHistory {
@@ -75,8 +88,10 @@ class ReadingHistory {
   explicit ReadingHistory(size_t capacity = kHistoryReadings);
 
   // Keeps the reading (whose sequence number follows the last one's; another number
-  // starts the history again) with its state and the run's statistics after it.
-  void add(const Reading& reading, ReadingQuality state, const ReadingRun& run);
+  // starts the history again) with its state, the run's statistics after it and,
+  // while limits are set, the band's judgement of it.
+  void add(const Reading& reading, ReadingQuality state, const ReadingRun& run,
+           const AlarmBand* band = nullptr);
   void clear();
 
   size_t capacity() const { return capacity_; }

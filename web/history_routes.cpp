@@ -113,6 +113,14 @@ ReadingSnapshot snapshot_of(const HistoryEntry& e, const std::string& ident,
   const HistoryStatistics& st = e.statistics;
   s.statistics = {st.unit.str(), st.mode.str(), st.count, st.overloads,
                   st.minimum,    st.maximum,    st.mean,  st.standard_deviation};
+  if (e.alarm.active) {
+    s.alarm = AlarmSnapshot{alarm_name(e.alarm.alarm),
+                            e.alarm.low,
+                            e.alarm.high,
+                            e.alarm.unit.str(),
+                            e.alarm.crossings,
+                            static_cast<double>(e.alarm.outside_ms) / 1000.0};
+  }
   return s;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "readings/limits.h"
 #include "readings/reading_run.h"
 #include "tests/support/fake_services.h"
 #include "tests/support/reading.h"
@@ -92,6 +93,31 @@ TEST_F(HistoryRoutesTest, CsvInUtf8WithTheLogsColumns) {
   EXPECT_NE(
       history_csv(micro, {}).find(",+100.00,µA,,,1970-01-01T00:00:00.000+00:00,1,AC,0.0001,A,"),
       std::string::npos);
+}
+
+// While limits are set, each reading of the history carries the band's judgement of it
+// as it stood then, so /events and /readings.json tell the alarm as /reading.json does.
+TEST(HistoryAlarm, EachReadingKeepsTheAlarmItCameWith) {
+  testing::FakeServices fake;
+  ReadingHistory history(4);
+  AlarmBand band;
+  band.set_high(2.0, "V");
+  const char* lines[] = {"+1.0000E+0 VDC", "+3.0000E+0 VDC"};
+  for (const char* line : lines) {
+    Reading r = testing::reading_at(line, 1000, WallTime{1765637102123, 3600});
+    reading_run().take(r);
+    band.judge({r.primary.value, r.primary.overload, r.primary.base_unit}, r.arrived_ms);
+    history.add(r, ReadingQuality::fresh, reading_run(), &band);
+  }
+  const std::string json = history_json(history, {}, "45", "COM3");
+  const size_t second = json.find(R"("sequence":2)");
+  ASSERT_NE(second, std::string::npos) << json;
+  EXPECT_NE(json.substr(0, second).find(R"("alarm":"none")"), std::string::npos) << json;
+  EXPECT_NE(json.substr(second).find(R"("alarm":"high")"), std::string::npos) << json;
+  // Without limits the readings have no alarm at all.
+  ReadingHistory plain(2);
+  plain.add(reading_run().last(), ReadingQuality::fresh, reading_run());
+  EXPECT_EQ(history_json(plain, {}, "45", "COM3").find("alarm"), std::string::npos);
 }
 
 }  // namespace

@@ -4,15 +4,11 @@
 // jq reading the payloads.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -22,10 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/program_run.h"
-
-extern char** environ;
 
 namespace dialwise::testing {
 
@@ -40,50 +35,6 @@ inline std::string file_text(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// A child process with its output in a file; ended (TERM, then KILL) at the end.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() { stop(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  bool started() const { return pid_ > 0; }
-  void signal(int number) {
-    if (pid_ > 0) kill(pid_, number);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      pause_ms(20);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // mosquitto on 127.0.0.1 with one user, anonymous clients refused. With TLS its
 // certificate, for the name "localhost" only, comes from a CA of the test's own
@@ -115,12 +66,12 @@ class Broker {
     start();
   }
   void start() {
-    process_ = std::make_unique<Child>(
+    process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"mosquitto", "-c", dir_.path() + "/mosquitto.conf"},
-        dir_.path() + "/broker.log");
+        dir_.path() + "/broker.log", /*append=*/true);
     wait_until([&] { return LoopbackClient(port_).connected(); }, [] { pause_ms(20); });
   }
-  Child& process() { return *process_; }
+  ChildProcess& process() { return *process_; }
   void stop() { process_.reset(); }
   int port() const { return port_; }
   bool tls() const { return tls_; }
@@ -131,7 +82,7 @@ class Broker {
   TempDir dir_;
   int port_;
   bool tls_;
-  std::unique_ptr<Child> process_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 // One message as mosquitto_sub prints it with -F "%r %t %p": retained flag, topic,
@@ -146,7 +97,7 @@ struct Message {
 class Subscriber {
  public:
   explicit Subscriber(const Broker& broker)
-      : output_(dir_.path() + "/messages"), process_(arguments(broker), output_) {
+      : output_(dir_.path() + "/messages"), process_(arguments(broker), output_, /*append=*/true) {
     // Subscribed once the broker's retained messages (or nothing) could come.
     pause_ms(300);
   }
@@ -208,7 +159,7 @@ class Subscriber {
  private:
   TempDir dir_;
   std::string output_;
-  Child process_;
+  ChildProcess process_;
 };
 
 // jq -e with the filter on the payload: true when it parses and the filter holds.

@@ -5,13 +5,9 @@
 // its first, and the live page says "no data" when the state event says the reading
 // went stale. The run is 20 s of readings, then 5 s after the restart (a minute would
 // add only time to the suite, not another case).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -21,11 +17,10 @@
 #include <vector>
 
 #include "tests/support/browser_page.h"
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/test_files.h"
 #include "tests/support/web_program.h"
-
-extern char** environ;
 
 namespace dialwise::testing {
 namespace {
@@ -36,43 +31,6 @@ using std::chrono::seconds;
 const std::string kProbe = std::string(DIALWISE_SOURCE_DIR) + "/tests/web/event_stream_probe.py";
 constexpr int kFirstRun = 400;   // 20 s at 20 readings a second
 constexpr int kSecondRun = 100;  // 5 s
-
-// The probe, its output in a file; ended (TERM, then KILL) at the end.
-class Probe {
- public:
-  Probe(std::vector<std::string> argv, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Probe() {
-    if (pid_ <= 0 || finished()) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && !finished(); ++i) std::this_thread::sleep_for(milliseconds(50));
-    if (!finished()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  bool finished() {
-    if (!done_ && waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
-    return done_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool done_ = false;
-};
 
 // The readings a program has taken, from its /reading.json.
 uint64_t sequence_of(int port) {
@@ -109,7 +67,7 @@ TEST(EventStreamInBrowser, EveryReadingOnceInOrderThroughARestart) {
   TempDir dir;
   const std::string out = dir.path() + "/probe.txt";
   const std::string done = dir.path() + "/done";
-  Probe probe(
+  ChildProcess probe(
       {"/usr/bin/python3", kProbe, "http://127.0.0.1:" + std::to_string(options.port), done, "240"},
       out);
   ASSERT_TRUE(probe.started());

@@ -3,13 +3,9 @@
 // parsing /reading.json, and headless Chromium watching /live change without a
 // reload and then say "no data" when the program is gone. The reading page and the
 // 404 of the server are checked byte for byte by web_server_gui_test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/web_program.h"
-
-extern char** environ;
 
 namespace dialwise::testing {
 namespace {
@@ -41,45 +36,6 @@ std::string get(int port, const std::string& path) {
   return http_exchange(port,
                        "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
-
-// A child process with its output in a file; ended (TERM, then KILL) at the end.
-class Child {
- public:
-  Child(std::vector<std::string> argv, const std::string& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && !finished(); ++i) std::this_thread::sleep_for(milliseconds(50));
-    if (!finished()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  bool finished() {
-    if (done_) return true;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
-    return done_;
-  }
-  int exit_code() { return finished() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool done_ = false;
-};
 
 WebProgramOptions fed_meter() {
   WebProgramOptions options;
@@ -140,10 +96,10 @@ TEST(MachineClients, PrometheusScrapesTheReadingInBaseUnits) {
          "scrape_configs:\n  - job_name: dialwise\n    static_configs:\n"
          "      - targets: ['127.0.0.1:"
       << web.port() << "']\n";
-  Child prometheus({"prometheus", "--config.file=" + dir.path() + "/prometheus.yml",
-                    "--storage.tsdb.path=" + dir.path() + "/data",
-                    "--web.listen-address=127.0.0.1:" + std::to_string(prometheus_port)},
-                   dir.path() + "/prometheus.log");
+  ChildProcess prometheus({"prometheus", "--config.file=" + dir.path() + "/prometheus.yml",
+                           "--storage.tsdb.path=" + dir.path() + "/data",
+                           "--web.listen-address=127.0.0.1:" + std::to_string(prometheus_port)},
+                          dir.path() + "/prometheus.log");
   ASSERT_TRUE(prometheus.started());
   const auto started = std::chrono::steady_clock::now();
   std::string answer;
@@ -187,7 +143,7 @@ TEST(MachineClients, TheLivePageFollowsTheReadingWithoutAReload) {
   ASSERT_TRUE(web.wait_for_reading());
   TempDir dir;
   const std::string seen = dir.path() + "/seen.txt";
-  Child probe(
+  ChildProcess probe(
       {"/usr/bin/python3", kProbe, "http://127.0.0.1:" + std::to_string(web.port()) + "/live", "90",
        "v1= 1.2345", "u1=V", "m1=DC", "v1=-2.5000", "u1=mA", "m1=AC", "state=no data"},
       seen);

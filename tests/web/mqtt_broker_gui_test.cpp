@@ -1,10 +1,7 @@
 // Publishing over MQTT to a real broker: Debian's mosquitto, started here on a free
 // port with a password file, watched by its own mosquitto_sub, the payloads parsed by
 // jq. The program runs on the meter simulator; nothing of the broker is faked.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -103,6 +103,26 @@ void MeterLink::follow_dialogue(int64_t now_ms) {
   }
 }
 
+// Every complete line waiting: one with a control byte is noise; the rest go to
+// `decode`, and what it makes a reading takes the line's arrival and the next
+// sequence number.
+void MeterLink::take_lines(
+    const std::function<std::optional<Reading>(const std::string&, int64_t)>& decode,
+    std::vector<Reading>& readings) {
+  for (SER::ReceivedLine line; SER::take_line(line);) {
+    if (holds_control_bytes(line.bytes)) {
+      ++noise_lines_;
+      continue;
+    }
+    std::optional<Reading> reading = decode(line.bytes, line.arrived_ms);
+    if (!reading) continue;
+    reading->arrived_ms = line.arrived_ms;
+    reading->arrived_wall = line.arrived_wall;
+    reading->sequence = ++sequence_;
+    readings.push_back(std::move(*reading));
+  }
+}
+
 std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
   std::vector<Reading> readings;
   switch (state_) {
@@ -112,18 +132,9 @@ std::vector<Reading> MeterLink::take_readings(int64_t now_ms) {
         follow_scpi(now_ms, readings, bytes_came);
         break;
       }
-      for (SER::ReceivedLine line; SER::take_line(line);) {
-        if (holds_control_bytes(line.bytes)) {
-          ++noise_lines_;
-          continue;
-        }
-        std::optional<Reading> reading = kind().decode(line.bytes);
-        if (!reading) continue;  // prompts, error texts, garbage: nothing changes
-        reading->arrived_ms = line.arrived_ms;
-        reading->arrived_wall = line.arrived_wall;
-        reading->sequence = ++sequence_;
-        readings.push_back(std::move(*reading));
-      }
+      // Prompts, error texts and garbage decode to nothing: nothing changes.
+      take_lines([this](const std::string& bytes, int64_t) { return kind().decode(bytes); },
+                 readings);
       // What came before a hang-up is taken first; a read that brings nothing asks.
       if (!bytes_came && meter_wire().hung_up()) {
         lose(now_ms);
@@ -151,18 +162,9 @@ void MeterLink::follow_scpi(int64_t now_ms, std::vector<Reading>& readings, bool
   if (!poller_) {
     poller_.emplace(scpi_model_for(APP.IDENT), now_ms, g_scpi_choice.rate);
   }
-  for (SER::ReceivedLine line; SER::take_line(line);) {
-    if (holds_control_bytes(line.bytes)) {
-      ++noise_lines_;
-      continue;
-    }
-    std::optional<Reading> reading = poller_->take_line(line.bytes, line.arrived_ms);
-    if (!reading) continue;
-    reading->arrived_ms = line.arrived_ms;
-    reading->arrived_wall = line.arrived_wall;
-    reading->sequence = ++sequence_;
-    readings.push_back(std::move(*reading));
-  }
+  take_lines([this](const std::string& bytes,
+                    int64_t arrived_ms) { return poller_->take_line(bytes, arrived_ms); },
+             readings);
   if (!bytes_came && meter_wire().hung_up()) {
     lose(now_ms);
     return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ class MeterLink {
   void poll_if_due(int64_t now_ms);
 
   void follow_scpi(int64_t now_ms, std::vector<Reading>& readings, bool bytes_came);
+  void take_lines(const std::function<std::optional<Reading>(const std::string&, int64_t)>& decode,
+                  std::vector<Reading>& readings);
 
   const MeterKind* kind_ = nullptr;
   std::optional<ScpiPoller> poller_;

@@ -16,9 +16,7 @@ import datetime
 import json
 import os
 import select
-import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import time
@@ -26,67 +24,18 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 WHAT = sys.argv[2] if len(sys.argv) > 2 else "all"
 WORK = tempfile.mkdtemp(prefix="dialwise-figures-")
-TICKS = os.sysconf("SC_CLK_TCK")
-children = []
-
-
-def start(argv, **kw):
-    p = subprocess.Popen(argv, **kw)
-    children.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-
-
-def xvfb():
-    r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
-          pass_fds=[w], stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().split()[0]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from figures import TICKS, cpu_ticks, free_port, records, stop, stop_all, xvfb  # noqa: E402
+from figures import program as start_program  # noqa: E402
+from figures import simulator as start_simulator  # noqa: E402
 
 
 def simulator(*options, stdin=None):
-    out = os.path.join(WORK, "sim-%d.out" % len(children))
-    sim = start([BUILD + "/meter-sim", *options], stdout=open(out, "w"), stderr=subprocess.DEVNULL,
-                stdin=stdin if stdin is not None else subprocess.DEVNULL)
-    while not os.path.getsize(out):
-        time.sleep(0.02)
-    return sim, open(out).readline().strip()
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port if port < 32768 else 20000 + port % 10000
+    return start_simulator(BUILD, WORK, *options, stdin=stdin)
 
 
 def program(device, port):
-    run = tempfile.mkdtemp(dir=WORK)
-    p = start([BUILD + "/dialwise", device, "-port%d" % port], cwd=run, stderr=subprocess.DEVNULL)
-    while not [n for n in os.listdir(run) if n.endswith(".csv")]:
-        time.sleep(0.05)
-    return p, run
-
-
-def records(run):
-    csv = [n for n in os.listdir(run) if n.endswith(".csv")][0]
-    return open(os.path.join(run, csv), "rb").read().count(b"\r\n") - 1
-
-
-def cpu_ticks(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
+    return start_program(BUILD, WORK, device, "-port%d" % port)
 
 
 def subscribe(port):
@@ -181,5 +130,4 @@ try:
     if WHAT in ("cpu", "all"):
         measure_cpu()
 finally:
-    for child in reversed(children):
-        stop(child)
+    stop_all()

@@ -16,7 +16,6 @@ an Xvfb of its own. Nothing is asserted; it prints what it measured.
 """
 import os
 import re
-import signal
 import socket
 import subprocess
 import sys
@@ -27,32 +26,19 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 WHAT = sys.argv[2] if len(sys.argv) > 2 else "all"
 WORK = tempfile.mkdtemp(prefix="dialwise-figures-")
-TICKS = os.sysconf("SC_CLK_TCK")
-children = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from figures import (TICKS, cpu_ticks, free_port, records, start, stop, stop_all,  # noqa: E402
+                     xvfb)
+from figures import program as start_program  # noqa: E402
+from figures import simulator as start_simulator  # noqa: E402
 
 
-def start(argv, **kw):
-    p = subprocess.Popen(argv, **kw)
-    children.append(p)
-    return p
+def simulator(*options, stdin=None):
+    return start_simulator(BUILD, WORK, *options, stdin=stdin)
 
 
-def stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-
-
-def xvfb():
-    r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
-          pass_fds=[w], stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().split()[0]
+def program(device, *args):
+    return start_program(BUILD, WORK, device, *args)
 
 
 def volts_file(lines):
@@ -61,33 +47,6 @@ def volts_file(lines):
         for i in range(lines):
             f.write("+1.%04dE+0 VDC\n" % ((i * 37) % 10000))
     return path
-
-
-def simulator(*options, stdin=None):
-    out = os.path.join(WORK, "sim-%d.out" % len(children))
-    sim = start([BUILD + "/meter-sim", *options], stdout=open(out, "w"), stderr=subprocess.DEVNULL,
-                stdin=stdin if stdin is not None else subprocess.DEVNULL)
-    while not os.path.getsize(out):
-        time.sleep(0.02)
-    return sim, open(out).readline().strip()
-
-
-def program(device, *args):
-    run = tempfile.mkdtemp(dir=WORK)
-    p = start([BUILD + "/dialwise", device, *args], cwd=run, stderr=subprocess.DEVNULL)
-    while not [n for n in os.listdir(run) if n.endswith(".csv")]:
-        time.sleep(0.05)
-    return p, run
-
-
-def records(run):
-    csv = [n for n in os.listdir(run) if n.endswith(".csv")][0]
-    return open(os.path.join(run, csv), "rb").read().count(b"\r\n") - 1
-
-
-def cpu_ticks(pid):
-    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
 
 
 def load():
@@ -131,14 +90,6 @@ def get(port, path, timeout=5):
         data += chunk
     s.close()
     return data
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port if port < 32768 else 20000 + port % 10000
 
 
 def requests_per_second(port, clients=4, seconds=10):
@@ -321,6 +272,5 @@ try:
     if WHAT in ("web", "all"):
         measure_web()
 finally:
-    for child in reversed(children):
-        stop(child)
+    stop_all()
     subprocess.run(["rm", "-rf", WORK])

@@ -10,9 +10,7 @@ what it measured.
 
   benchmarks/measure_scpi.py [BUILD_DIR] [SECONDS]
 """
-import glob
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -20,46 +18,8 @@ import time
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
-TICKS = os.sysconf("SC_CLK_TCK")
-children = []
-
-
-def start(argv, **kw):
-    p = subprocess.Popen(argv, **kw)
-    children.append(p)
-    return p
-
-
-def stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
-
-
-def xvfb():
-    r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
-          pass_fds=[w], stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().split()[0]
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def records(directory):
-    files = glob.glob(os.path.join(directory, "*.csv"))
-    if not files:
-        return 0
-    with open(files[0], "rb") as f:
-        return max(0, f.read().count(b"\r\n") - 1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from figures import cpu_seconds, records, start, stop, stop_all, xvfb  # noqa: E402
 
 
 def run(sim_args, program_args):
@@ -98,8 +58,7 @@ def main():
                 label = model + (" --rate=1000" if cap else " (cap 20/s)")
                 print("%-28s %12.1f %14.3f" % (label, rate, per))
     finally:
-        for p in reversed(children):
-            stop(p)
+        stop_all()
 
 
 main()

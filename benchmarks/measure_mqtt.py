@@ -13,60 +13,29 @@ that never arrived. Run it under an X server:
                                                        (defaults: build, 60, 20)
 """
 import os
-import pty
-import select
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import tty
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 60
 RATE = float(sys.argv[3]) if len(sys.argv) > 3 else 20
 PROGRAM = os.path.join(BUILD, "dialwise")
-IDENT = b"FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n"
 TOPIC = "dialwise/fluke_45_0/sensor/voltage_dc"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from figures import PtyMeter, free_port  # noqa: E402
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Meter:
-    """A Fluke 45 on a pseudo-terminal of this script's own."""
-
+class Meter(PtyMeter):
     def __init__(self):
-        self.master, self.slave = pty.openpty()
-        tty.setraw(self.slave)
-        self.device = os.ttyname(self.slave)
-        self.heard = b""
-        self.streaming = False
+        super().__init__()
         self.sent = {}  # value (rounded to 4 places) -> calendar time of the last byte
 
-    def serve(self):
-        while select.select([self.master], [], [], 0)[0]:
-            got = os.read(self.master, 4096)
-            if not got:
-                return
-            self.heard += got
-            while b"\n" in self.heard:
-                line, self.heard = self.heard.split(b"\n", 1)
-                command = line.strip().upper()
-                if command == b"*IDN?":
-                    os.write(self.master, IDENT)
-                elif command == b"FORMAT 2":
-                    os.write(self.master, b"=>\r\n")
-                    self.streaming = True
-
     def send_reading(self, number):
-        whole, part = number // 10000 % 10, number % 10000
-        os.write(self.master, b"+%d.%04dE+0 VDC\r\n" % (whole, part))
-        self.sent[round(whole + part / 10000, 4)] = time.time()
+        line = self.write_reading(number)
+        self.sent[round(float(line.split()[0]), 4)] = time.time()
 
 
 def main():

@@ -20,8 +20,6 @@ pseudo-terminal and then sends the readings. Run it under an X server:
   IDLE_SECONDS=60 ...                               (defaults: build, 600, 20; idle 60)
 """
 import os
-import pty
-import select
 import signal
 import socket
 import statistics
@@ -29,57 +27,24 @@ import subprocess
 import sys
 import tempfile
 import time
-import tty
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 600
 RATE = float(sys.argv[3]) if len(sys.argv) > 3 else 20
 IDLE_SECONDS = float(os.environ.get("IDLE_SECONDS", "60"))
 PROGRAM = os.path.join(BUILD, "dialwise")
-IDENT = b"FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n"
 TICKS = os.sysconf("SC_CLK_TCK")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from figures import PtyMeter, free_port  # noqa: E402
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Meter:
-    """A Fluke 45 on a pseudo-terminal of this script's own."""
-
+class Meter(PtyMeter):
     def __init__(self):
-        self.master, self.slave = pty.openpty()
-        tty.setraw(self.slave)
-        self.device = os.ttyname(self.slave)
-        self.heard = b""
-        self.streaming = False
+        super().__init__()
         self.sent = {}  # line -> the moment its last byte was written
 
-    def serve(self):
-        """Answers what the program asked since the last call."""
-        while select.select([self.master], [], [], 0)[0]:
-            try:
-                got = os.read(self.master, 4096)
-            except OSError:
-                return  # no one has the device open (ser2net between connections)
-            if not got:
-                return
-            self.heard += got
-            while b"\n" in self.heard:
-                line, self.heard = self.heard.split(b"\n", 1)
-                command = line.strip().upper()
-                if command == b"*IDN?":
-                    os.write(self.master, IDENT)
-                elif command == b"FORMAT 2":
-                    os.write(self.master, b"=>\r\n")
-                    self.streaming = True
-
     def send_reading(self, number):
-        line = b"+%d.%04dE+0 VDC" % (number // 10000 % 10, number % 10000)
-        os.write(self.master, line + b"\r\n")
-        self.sent[line] = time.monotonic()
+        self.sent[self.write_reading(number)] = time.monotonic()
 
 
 CHILDREN = []

@@ -1,12 +1,15 @@
 """What the figure scripts share: the processes they start (ended together at the end),
 a virtual X server of their own, a free loopback port, the meter simulator and the
-program on it, the program's CSV records, and processor time from /proc."""
+program on it, a Fluke 45 of the script's own on a pseudo-terminal, the program's CSV records, and processor time from /proc."""
 import os
+import pty
+import select
 import signal
 import socket
 import subprocess
 import tempfile
 import time
+import tty
 
 TICKS = os.sysconf("SC_CLK_TCK")
 children = []
@@ -86,3 +89,43 @@ def cpu_ticks(pid):
 
 def cpu_seconds(pid):
     return cpu_ticks(pid) / TICKS
+
+
+class PtyMeter:
+    """A Fluke 45 on a pseudo-terminal of the script's own: it answers the program's
+    identification and FORMAT 2, and writes the readings it is given."""
+
+    IDENT = b"FLUKE, 45, 0, 1.6 D1.6\r\n=>\r\n"
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        tty.setraw(self.slave)
+        self.device = os.ttyname(self.slave)
+        self.heard = b""
+        self.streaming = False
+
+    def serve(self):
+        """Answers what the program asked since the last call."""
+        while select.select([self.master], [], [], 0)[0]:
+            try:
+                got = os.read(self.master, 4096)
+            except OSError:
+                return  # no one has the device open (ser2net between connections)
+            if not got:
+                return
+            self.heard += got
+            while b"\n" in self.heard:
+                line, self.heard = self.heard.split(b"\n", 1)
+                command = line.strip().upper()
+                if command == b"*IDN?":
+                    os.write(self.master, self.IDENT)
+                elif command == b"FORMAT 2":
+                    os.write(self.master, b"=>\r\n")
+                    self.streaming = True
+
+    def write_reading(self, number):
+        """A volts reading made of the last five digits of number; returns the line
+        without its CR LF."""
+        line = b"+%d.%04dE+0 VDC" % (number // 10000 % 10, number % 10000)
+        os.write(self.master, line + b"\r\n")
+        return line
